@@ -1,0 +1,93 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/Platform.h"
+
+namespace zl {
+
+namespace threading {
+
+// A parallel loop's work item: run(index, threadIndex) for index 0..count-1.
+class Work {
+public:
+    explicit Work(int32_t n) : count(n) {}
+    virtual ~Work() = default;
+    virtual void run(int32_t index, int32_t threadIndex) = 0;
+
+    int32_t count;
+    std::atomic<int32_t> next{-1};
+};
+
+template <typename F>
+class WorkT final : public Work {
+public:
+    WorkT(int32_t n, F f) : Work(n), fn_(std::move(f)) {}
+    void run(int32_t index, int32_t threadIndex) override { fn_(index, threadIndex); }
+
+private:
+    F fn_;
+};
+
+template <typename F>
+WorkT<F> MakeWork(int32_t count, F f) {
+    return WorkT<F>(count, std::move(f));
+}
+
+} // namespace threading
+
+struct PoolWorker;
+
+// Runs the indices of a work item on the calling thread (thread index 0) and
+// n - 1 persistent workers (thread indices 1..n-1). One owner thread at a time.
+class ThreadPool {
+public:
+    static constexpr int32_t kMaxThreads = 64;
+
+    ThreadPool();
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    void SetThreadCount(int32_t n);
+    int32_t GetThreadCount() const { return threadCount_; }
+    // Workers actually running (fewer than thread count - 1 only when the
+    // system refused to create some).
+    int32_t WorkerCount() const { return int32_t(workers_.size()); }
+    void StartWorkers();
+    void StopWorkers();
+    void EnsureWorkers();
+    void ParallelFor(threading::Work& work);
+
+    template <typename F>
+    void ParallelFor(int32_t count, F f) {
+        auto w = threading::MakeWork(count, std::move(f));
+        ParallelFor(w);
+    }
+
+    static int32_t GetProcessorCount();
+
+    // body of a worker thread
+    void WorkerMain(PoolWorker& w);
+
+private:
+    static void RunItems(threading::Work& work, int32_t threadIndex);
+    void WaitReady();
+
+    std::vector<std::unique_ptr<PoolWorker>> workers_;
+    int32_t threadCount_;
+    threading::Work* currentWork_ = nullptr;
+    int32_t command_ = 0;
+    platform::Event go_{true, false};
+    platform::Event done_{true, true};
+    std::atomic<int32_t> ready_{0};
+    std::vector<platform::Event*> finishedEvents_;
+    // set when the last start could not create every worker, so that loops
+    // run with the workers that exist instead of retrying each time
+    bool startShort_ = false;
+};
+
+} // namespace zl

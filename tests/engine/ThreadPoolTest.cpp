@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/ThreadPool.h"
+
+using zl::ThreadPool;
+
+namespace {
+
+// Runs a loop of `count` indices and checks each ran once on a valid thread.
+void CheckLoop(ThreadPool& pool, int32_t count) {
+    std::vector<std::atomic<int>> hits(size_t(count > 0 ? count : 1));
+    std::atomic<int> badThread{0};
+    const int32_t threads = pool.GetThreadCount();
+    pool.ParallelFor(count, [&](int32_t i, int32_t t) {
+        hits[size_t(i)].fetch_add(1);
+        if (t < 0 || t >= threads)
+            badThread.fetch_add(1);
+    });
+    for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(hits[size_t(i)].load(), 1) << "index " << i;
+    EXPECT_EQ(badThread.load(), 0);
+}
+
+} // namespace
+
+TEST(ThreadPool, EveryIndexRunsOnceAtEveryThreadCount) {
+    for (int32_t threads : {1, 2, 3, 64}) {
+        ThreadPool pool;
+        pool.SetThreadCount(threads);
+        for (int32_t count : {0, 1, 7, 1000}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, count " << count);
+            CheckLoop(pool, count);
+        }
+        EXPECT_EQ(pool.WorkerCount(), threads - 1);
+    }
+}
+
+TEST(ThreadPool, SingleThreadRunsOnCaller) {
+    ThreadPool pool;
+    pool.SetThreadCount(1);
+    const auto caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    std::vector<int32_t> order;
+    pool.ParallelFor(5, [&](int32_t i, int32_t t) {
+        order.push_back(i);
+        elsewhere |= std::this_thread::get_id() != caller || t != 0;
+    });
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(pool.WorkerCount(), 0);
+}
+
+TEST(ThreadPool, ThreadCountClamps) {
+    ThreadPool pool;
+    const int32_t cpus = ThreadPool::GetProcessorCount();
+    const int32_t expect = cpus < 1 ? 1 : (cpus > 64 ? 64 : cpus);
+    EXPECT_EQ(pool.GetThreadCount(), expect);
+    pool.SetThreadCount(0);
+    EXPECT_EQ(pool.GetThreadCount(), expect);
+    pool.SetThreadCount(-5);
+    EXPECT_EQ(pool.GetThreadCount(), expect);
+    pool.SetThreadCount(100);
+    EXPECT_EQ(pool.GetThreadCount(), 64);
+}
+
+TEST(ThreadPool, ChangingCountRestartsWorkers) {
+    ThreadPool pool;
+    pool.SetThreadCount(8);
+    CheckLoop(pool, 100);
+    EXPECT_EQ(pool.WorkerCount(), 7);
+    pool.SetThreadCount(3);
+    std::atomic<int> maxThread{0};
+    pool.ParallelFor(200, [&](int32_t, int32_t t) {
+        int m = maxThread.load();
+        while (t > m && !maxThread.compare_exchange_weak(m, t)) {
+        }
+    });
+    EXPECT_LT(maxThread.load(), 3);
+    EXPECT_EQ(pool.WorkerCount(), 2);
+}
+
+TEST(ThreadPool, ManyLoopsAndPerThreadData) {
+    ThreadPool pool;
+    pool.SetThreadCount(4);
+    std::vector<int64_t> perThread(4, 0);
+    int64_t expected = 0;
+    for (int loop = 0; loop < 300; ++loop) {
+        pool.ParallelFor(17, [&](int32_t i, int32_t t) { perThread[size_t(t)] += i; });
+        expected += 17 * 16 / 2;
+    }
+    int64_t sum = 0;
+    for (int64_t v : perThread)
+        sum += v;
+    EXPECT_EQ(sum, expected);
+}
+
+TEST(ThreadPool, DestroyWithoutLoopAndAfterStart) {
+    { ThreadPool idle; }
+    ThreadPool started;
+    started.SetThreadCount(5);
+    started.EnsureWorkers();
+    EXPECT_EQ(started.WorkerCount(), 4);
+    started.StopWorkers();
+    EXPECT_EQ(started.WorkerCount(), 0);
+    CheckLoop(started, 10); // restarts lazily
+}
