@@ -12,7 +12,7 @@ libs=("$dir"/libzephlane_common*.so "$dir"/bin/zephlane_common*.dll)
 for lib in "${libs[@]}"; do
   case "$lib" in
     *.so) actual=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort) ;;
-    *.dll) actual=$(objdump -p "$lib" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -oE '\] [A-Za-z_0-9@]+' | sed 's/\] //' | sort) ;;
+    *.dll) actual=$(objdump -p "$lib" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 | grep -oE '\] [A-Za-z_0-9@]+' | sed 's/\] //' | sort) ;;
   esac
   if [ "$actual" != "$expected" ]; then
     echo "exports of $lib differ from the header:"; diff <(echo "$expected") <(echo "$actual") || true; status=1
