@@ -6,16 +6,9 @@
 namespace zl {
 namespace {
 
-constexpr uint8_t kChromaOnly[4] = {0, 1, 1, 0};
-
 inline uint16_t* Words(uint8_t* p) { return reinterpret_cast<uint16_t*>(p); }
 
 } // namespace
-
-template <int Bits>
-void TImgProcConverter16_422_to_420<Bits>::PlaneConvertFlags(uint8_t flags[4]) const {
-    std::memcpy(flags, kChromaOnly, 4);
-}
 
 template <int Bits>
 void TImgProcConverter16_422_to_420<Bits>::PassRowGranularity(int32_t, int32_t* rows) const {
@@ -30,11 +23,6 @@ void TImgProcConverter16_422_to_420<Bits>::ConvertRowRange(const PlaneRef source
         resample16::ResampleV121(Words(source[i].data), Words(destination[i].data), source[i].stride / 2,
                                  destination[i].stride / 2, frameWidth / 2, frameHeight, range.firstRow,
                                  range.rowCount);
-}
-
-template <int Bits>
-void TImgProcConverter16_420_to_422<Bits>::PlaneConvertFlags(uint8_t flags[4]) const {
-    std::memcpy(flags, kChromaOnly, 4);
 }
 
 template <int Bits>

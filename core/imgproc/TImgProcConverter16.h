@@ -16,9 +16,9 @@ public:
     TImgProcConverter16_422_to_420() {
         srcBackend = &src_;
         dstBackend = &dst_;
+        convertPlane[1] = convertPlane[2] = 1;
+        numPasses = 1;
     }
-    void PlaneConvertFlags(uint8_t flags[4]) const override;
-    int32_t PassCount() const override { return 1; }
     void PassRowGranularity(int32_t pass, int32_t* rows) const override;
     void ConvertRowRange(const PlaneRef source[4], const PlaneRef destination[4], int32_t frameWidth,
                          int32_t frameHeight, RowRange range, int32_t pass) const override;
@@ -38,9 +38,9 @@ public:
     TImgProcConverter16_420_to_422() {
         srcBackend = &src_;
         dstBackend = &dst_;
+        convertPlane[1] = convertPlane[2] = 1;
+        numPasses = 2;
     }
-    void PlaneConvertFlags(uint8_t flags[4]) const override;
-    int32_t PassCount() const override { return 2; }
     void PassRowGranularity(int32_t pass, int32_t* rows) const override;
     void ConvertRowRange(const PlaneRef source[4], const PlaneRef destination[4], int32_t frameWidth,
                          int32_t frameHeight, RowRange range, int32_t pass) const override;
