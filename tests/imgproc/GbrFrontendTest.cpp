@@ -21,9 +21,7 @@ struct Plane16 {
     Plane16(const Plane16&) = delete;
     Plane16(Plane16&&) = default;
     Plane16(int32_t width, int32_t rows, size_t offset = 0, int32_t extra = 0)
-        : width(width), rows(rows), pitch(2 * width + extra), buf(size_t(pitch) * rows, offset) {
-        std::memset(buf.data(), kPad, buf.size());
-    }
+        : width(width), rows(rows), pitch(2 * width + extra), buf(size_t(pitch) * rows, offset) {}  // the buffer starts out as canaries
     uint16_t* Row(int32_t y) { return reinterpret_cast<uint16_t*>(buf.data() + size_t(pitch) * y); }
     uint16_t& At(int32_t x, int32_t y) { return Row(y)[x]; }
     PlaneRef Ref() { return PlaneRef{buf.data(), pitch, int32_t(buf.size())}; }

@@ -19,9 +19,7 @@ constexpr uint8_t kPad = GuardedBuffer::kCanary;
 // A packed host plane: rows of rowBytes at `pitch`, canaries in the padding.
 struct HostPlane {
     HostPlane(int32_t rowBytes, int32_t rows, size_t offset, int32_t extra)
-        : rowBytes(rowBytes), rows(rows), pitch(rowBytes + extra), buf(size_t(pitch) * rows, offset) {
-        std::memset(buf.data(), kPad, buf.size());
-    }
+        : rowBytes(rowBytes), rows(rows), pitch(rowBytes + extra), buf(size_t(pitch) * rows, offset) {}  // the buffer starts out as canaries
     uint8_t* Row(int32_t y) { return buf.data() + size_t(pitch) * y; }
     // Bottom-up view: descriptor row 0 is the last memory row.
     PlaneRef Ref(bool flip = false) {
