@@ -2,6 +2,7 @@
 
 #include "coding/Predict.h"
 #include "coding/PredictReference.h"
+#include "coding/Unpredict.h"
 
 using namespace zltest;
 
@@ -220,6 +221,14 @@ TEST(Predict, HighBitsAreMaskedOnRead) {
             EXPECT_EQ(b.Load(), c.Load()) << bits << " " << p;
             EXPECT_EQ(a.Load(), c.Load()) << bits << " " << p;
             EXPECT_EQ(a.Get(0, 0), dirty.at(0, 0) & m);
+            // and the reconstruction gives every sample's low bits back
+            if (bits == 10)
+                zl::UnpredictPlane<10>(a.Ref(), 50, 7, p);
+            else if (bits == 12)
+                zl::UnpredictPlane<12>(a.Ref(), 50, 7, p);
+            else
+                zl::UnpredictPlane<14>(a.Ref(), 50, 7, p);
+            EXPECT_EQ(a.Load(), clean) << bits << " " << p;
         }
     }
 }

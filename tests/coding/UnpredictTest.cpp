@@ -136,22 +136,25 @@ TEST(Unpredict, HighResidualBitsHaveNoEffect) {
         }
 }
 
-// The median's extreme neighbours at 14 bits.
-TEST(Unpredict, MedianExtremes14) {
+// The median's extreme neighbours: the largest gradient term at 14 bits, and
+// a negative term (L = T = 0, TL = max) at every depth.
+TEST(Unpredict, MedianExtremes) {
     struct Case {
+        int bits;
         uint32_t L, T, TL, sample;
-    } cases[] = {{16383, 16383, 0, 16383}, {0, 0, 16383, 0}};
+    } cases[] = {{14, 16383, 16383, 0, 16383}, {14, 0, 0, 16383, 0}, {12, 0, 0, 4095, 0}, {10, 0, 0, 1023, 0}};
     for (const Case& c : cases) {
+        const uint32_t m = (1u << c.bits) - 1;
         Dense res(2, 2);
         // residuals whose reconstruction gives TL, T / L, and r = 0 at (1, 1)
-        res.v = {c.TL, (c.T - c.TL) & 0x3FFF, (c.L - c.TL) & 0x3FFF, 0};
+        res.v = {c.TL, (c.T - c.TL) & m, (c.L - c.TL) & m, 0};
         Rng rng(1);
         TestPlane a(2, 2, 2, 4, 0, rng);
         a.Store(res);
-        zl::UnpredictPlane<14>(a.Ref(), 2, 2, 3);
+        Unpredict(c.bits, a.Ref(), 2, 2, 3);
         EXPECT_EQ(a.Get(0, 1), c.L);
         EXPECT_EQ(a.Get(1, 0), c.T);
-        EXPECT_EQ(a.Get(1, 1), c.sample);
+        EXPECT_EQ(a.Get(1, 1), c.sample) << c.bits;
     }
 }
 
