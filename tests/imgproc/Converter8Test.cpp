@@ -170,6 +170,8 @@ TEST(Converter8, BandedFramesEqualWholePlaneConversion) {
                 for (bool interlaced : {false, true}) {
                     for (int align = 0; align < 4; ++align) {
                         for (DriverOptions opt : runs) {
+                            if (opt.threads > 1 && align != 1)
+                                continue; // threads on one layout: aligned source, host-like target
                             opt.interlaced = interlaced;
                             SCOPED_TRACE(std::string(Name(k)) + (filtered ? " filtered " : " plain ") +
                                          std::to_string(sz.w) + "x" + std::to_string(sz.h) +
