@@ -23,21 +23,24 @@ uint32_t Word(const uint8_t* g, int i) {
            uint32_t(g[4 * i + 3]) << 24;
 }
 
+// Bit k of the 96-bit number, counted from its most significant bit.
+int Bit(const uint8_t* group, int k) { return int(Word(group, k / 32) >> (31 - k % 32)) & 1; }
+
 uint16_t RefPhotosite(const uint8_t* group, int i) {
-    const unsigned __int128 n =
-        (unsigned __int128)Word(group, 0) << 64 | (unsigned __int128)Word(group, 1) << 32 | Word(group, 2);
-    return uint16_t((n >> (84 - 12 * i)) & 0xFFF);
+    uint16_t v = 0;
+    for (int b = 0; b < 12; ++b)
+        v = uint16_t(v << 1 | Bit(group, 12 * i + b));
+    return v;
 }
 
 void RefPackGroup(const uint16_t p[8], uint8_t group[12]) {
-    unsigned __int128 n = 0;
-    for (int i = 0; i < 8; ++i)
-        n = n << 12 | (p[i] & 0xFFF);
-    for (int w = 0; w < 3; ++w) {
-        const uint32_t v = uint32_t(n >> (64 - 32 * w));
+    uint32_t w[3] = {0, 0, 0};
+    for (int k = 0; k < 96; ++k)
+        if ((p[k / 12] >> (11 - k % 12)) & 1)
+            w[k / 32] |= 1u << (31 - k % 32);
+    for (int i = 0; i < 3; ++i)
         for (int b = 0; b < 4; ++b)
-            group[4 * w + b] = uint8_t(v >> (8 * b));
-    }
+            group[4 * i + b] = uint8_t(w[i] >> (8 * b));
 }
 
 int32_t MinPitch(int32_t width) { return ((12 * width + 7) / 8 + 3) / 4 * 4; }
