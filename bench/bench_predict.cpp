@@ -41,10 +41,9 @@ struct Plane {
     zl::PlaneRef Ref() { return {Data(), stride, 0}; }
 };
 
-// Plane bytes handled per second, in MB/s.
+// Plane bytes handled per second.
 void SetRate(benchmark::State& state, int32_t bps) {
-    state.counters["MB/s"] = benchmark::Counter(double(state.iterations()) * kWidth * kRows * bps / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kRows * bps);
 }
 
 template <int Bits>
