@@ -206,6 +206,38 @@ ZL_API int32_t ZL_CALL zephlane_close(int32_t handle);
 ZL_API const char* ZL_CALL zephlane_get_string(int32_t category, int32_t value);
 ZL_API ZephlaneFrameType ZL_CALL ZephlaneFrameTypeAny(void);
 
+/* Queries and parameters. */
+ZL_API int32_t ZL_CALL zephlane_compress_query(int32_t handle, const ZephlaneFrameType* input,
+                                               ZephlaneFrameType* compressed, uint32_t* headerSize,
+                                               int32_t* maxFrameSize);
+ZL_API int32_t ZL_CALL zephlane_decompress_query(int32_t handle, const void* header, int32_t headerSize,
+                                                 ZephlaneFrameType* output, ZephlaneFrameType* compressed);
+ZL_API int32_t ZL_CALL zephlane_set_param(int32_t handle, int32_t param, const int32_t* data, int32_t size);
+ZL_API int32_t ZL_CALL zephlane_set_param_value(int32_t handle, int32_t param, int32_t value);
+ZL_API int32_t ZL_CALL zephlane_get_param(int32_t handle, int32_t param, int32_t* data, int32_t size);
+
+/* Streams and frames. The compress destination must hold the maximum frame
+   size reported by the query or the begin; the header pointer handed out by
+   zephlane_compress_begin stays valid until the next begin or the close. */
+ZL_API int32_t ZL_CALL zephlane_compress_begin(int32_t handle, const ZephlaneFrameType* input,
+                                               ZephlaneFrameType* compressed, const void** header,
+                                               int32_t* headerSize, int32_t* maxFrameSize);
+ZL_API int32_t ZL_CALL zephlane_compress(int32_t handle, const ZephlanePlanes* planes, void* destination,
+                                         int32_t* frameSize);
+ZL_API int32_t ZL_CALL zephlane_compress_end(int32_t handle);
+ZL_API int32_t ZL_CALL zephlane_decompress_begin(int32_t handle, const void* header, int32_t headerSize,
+                                                 ZephlaneFrameType* output, ZephlaneFrameType* compressed);
+ZL_API int32_t ZL_CALL zephlane_decompress(int32_t handle, const void* frame, int32_t frameSize,
+                                           const ZephlanePlanes* planes);
+ZL_API int32_t ZL_CALL zephlane_decompress_end(int32_t handle);
+
+/* Host planes: check a frame's planes, or lay out default planes in one
+   buffer (a null buffer gives strides and sizes only). */
+ZL_API int32_t ZL_CALL zephlane_check_data_format(int32_t handle, const ZephlaneFrameType* type,
+                                                  const ZephlanePlanes* planes);
+ZL_API int32_t ZL_CALL zephlane_init_planes_common(int32_t handle, const ZephlaneFrameType* type,
+                                                   ZephlanePlanes* planes, void* buffer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -80,7 +80,15 @@ public:
     void ResetTimers(int32_t threadCount);
     ProfileStage& operator[](int32_t i) { return stages_[i]; }
     const ProfileStage& operator[](int32_t i) const { return stages_[i]; }
-    StageTimer& Timer(int32_t stage, int32_t thread) { return stages_[stage].timers[size_t(thread)]; }
+    // a thread without a timer of its own gets a disabled scratch timer
+    StageTimer& Timer(int32_t stage, int32_t thread) {
+        auto& t = stages_[stage].timers;
+        if (thread >= 0 && size_t(thread) < t.size())
+            return t[size_t(thread)];
+        thread_local StageTimer scratch;
+        scratch.disabled = true;
+        return scratch;
+    }
 
 private:
     ProfileStage stages_[STAGE_COUNT];

@@ -1,0 +1,126 @@
+// Decompression of one frame: tables, then decode, reconstruct, convert, join.
+#include <algorithm>
+#include <atomic>
+
+#include "coding/BitWriter.h"
+#include "engine/LogMessage.h"
+#include "engine/Zephlane.h"
+
+namespace zl {
+
+namespace {
+
+// Puts the stream header's block height back when a frame is done.
+struct BlockHeightRestore {
+    uint8_t* h;
+    uint32_t value;
+    ~BlockHeightRestore() { header::Write32(h + header::kOffBlockHeight, value); }
+};
+
+} // namespace
+
+void Zephlane::EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
+    BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
+    if (blk.coder < 0 || size_t(blk.coder) >= coders.size() || !coders[size_t(blk.coder)])
+        return;
+    HuffCoder& coder = *coders[size_t(blk.coder)];
+    const int32_t d = set[plane].stride;
+    uint8_t* start = set[plane].data + int64_t(blk.firstRow) * d;
+    const int32_t n = (d == ci.route.backend->BytesPerSample() * blk.width) ? blk.rows : 1;
+    BitReader r;
+    InitBitWriter(r, const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
+    if (blk.codedData[0] & 1) {
+        for (int32_t row = 0; row < blk.rows; row += n)
+            coder.ReadRaw(r, start + int64_t(row) * d, uint32_t(n) * uint32_t(blk.width));
+        LogMessage("Entropy decode skipped (cplane: %d, cplane blockId: %d)\n", plane, band);
+    } else {
+        for (int32_t row = 0; row < blk.rows; row += n)
+            coder.Decode(r, start + int64_t(row) * d, uint32_t(n) * uint32_t(blk.width));
+    }
+}
+
+void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
+    BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
+    const int32_t predictor = blk.codedData ? blk.codedData[1] : PREDICT_MEDIAN;
+    const int32_t d = set[plane].stride;
+    uint8_t* start = set[plane].data + int64_t(blk.firstRow) * d;
+    const ImgProcBackend& b = *ci.route.backend;
+    if (!Interlaced(ci)) {
+        b.UnpredictRows(PlaneRef{start, d, 0}, blk.width, blk.rows, predictor);
+        return;
+    }
+    if (blk.rows >= 2) {
+        b.UnpredictRows(PlaneRef{start, 2 * d, 0}, blk.width, blk.rows / 2, predictor);
+        b.UnpredictRows(PlaneRef{start + d, 2 * d, 0}, blk.width, blk.rows / 2, predictor);
+    }
+}
+
+void Zephlane::DecompressBlocks(CompressInfo& ci) {
+    std::vector<StageItem> items;
+    const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
+    const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
+    const int32_t planes = ci.route.backend->PlaneCount();
+    for (int32_t phase = 0; phase <= lastPhase; ++phase) {
+        pool.ParallelFor(bands, [&](int32_t band, int32_t thread) {
+            for (const StageItem& it : items) {
+                if (it.phase != phase)
+                    continue;
+                switch (it.kind) {
+                case STAGE_DECODE:
+                    for (int32_t p = 0; p < planes; ++p) {
+                        {
+                            ScopedStage t(profileStages, STAGE_HUFFDECODE, thread);
+                            EntropyDecodeBlock(ci, p, band, set);
+                        }
+                        ScopedStage t(profileStages, STAGE_UNPREDICT, thread);
+                        UnpredictBlock(ci, p, band, set);
+                    }
+                    break;
+                case STAGE_CONVERT: {
+                    ScopedStage t(profileStages, STAGE_CONVERT, thread);
+                    ConvertBlockChroma(ci, set, internalPlanes, it.pass, band);
+                    break;
+                }
+                default: {
+                    ScopedStage t(profileStages, STAGE_UNDECORRJOIN, thread);
+                    SplitOrJoinBlock(ci, band);
+                    break;
+                }
+                }
+            }
+        });
+    }
+    // make streaming stores of the join visible before the caller reads
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+int32_t Zephlane::Decompress(CompressInfo& ci) {
+    if (!ci.activeHeader || !ci.compressedData)
+        return DECOMPRESS_CORRUPT;
+    BlockHeightRestore restore{ci.activeHeader, header::Read32(ci.activeHeader + header::kOffBlockHeight)};
+    std::vector<std::vector<int32_t>> lengths;
+    int32_t coderCount = 0;
+    if (header::CoderMode(ci.activeHeader) == 2)
+        profileStages.Timer(STAGE_HUFFTABLES_INIT_DECOMP, 0).Start();
+    if (int32_t r = ParseFrame(ci, lengths, coderCount))
+        return r;
+    const ImgProcBackend& b = *ci.route.backend;
+    if (header::CoderMode(ci.activeHeader) == 2) {
+        const int32_t bits = b.BitDepth();
+        CreateHuffCoders(coderCount, bits);
+        std::atomic<bool> ok{true};
+        pool.ParallelFor(coderCount, [&](int32_t c, int32_t) {
+            if (!coders[size_t(c)]->InitTables(1 << bits, lengths[size_t(c)].data(), false))
+                ok = false;
+        });
+        profileStages.Timer(STAGE_HUFFTABLES_INIT_DECOMP, 0).Stop();
+        if (!ok)
+            return DECOMPRESS_CORRUPT;
+    }
+    LayoutFramePlanes(ci);
+    PrepareConverterBuffers(ci);
+    DecompressBlocks(ci);
+    return DECOMPRESS_OK;
+}
+
+} // namespace zl

@@ -1,0 +1,164 @@
+// Binding a frame context to a stream: header copy, route, blocks, coders.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/FrameFormat.h"
+#include "engine/Zephlane.h"
+
+namespace zl {
+
+namespace {
+
+int32_t HeaderWidth(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffWidth)); }
+int32_t HeaderHeight(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffHeight)); }
+
+} // namespace
+
+bool Zephlane::Interlaced(const CompressInfo& ci) const {
+    return (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagInterlaced) != 0;
+}
+
+// A block height is usable for a frame of the route when it is positive, a
+// multiple of the route's vertical subsampling (twice it when interlaced) and
+// not above the frame height rounded up to whole default blocks.
+static bool BlockHeightValid(uint32_t bh, int32_t height, const RouteEntry& route, bool interlaced,
+                             int32_t defaultBlockHeight) {
+    uint32_t sy = uint32_t(std::max(route.backend->SubsamplingY(), route.frontend->hostBackend->SubsamplingY()));
+    if (interlaced)
+        sy *= 2;
+    const uint64_t d = uint64_t(defaultBlockHeight);
+    const uint64_t limit = (uint64_t(height) + d - 1) / d * d;
+    return bh != 0 && bh % sy == 0 && bh <= limit;
+}
+
+bool Zephlane::InitCompressInfo(CompressInfo& ci, const uint8_t* h, int32_t hostFormat) {
+    ci.compressedData = nullptr;
+    for (auto& p : ci.hostPlanes)
+        p = PlaneRecord{};
+    if (h && header::LooksValid(h, header::kSize)) {
+        const uint32_t len = header::Read32(h + header::kOffLength);
+        ci.headerStore.assign(h, h + len);
+        ci.storedHeader = ci.headerStore.data();
+    }
+    if (ci.headerStore.empty())
+        return false;
+    ci.activeHeader = ci.headerStore.data();
+    ci.hostFormat = hostFormat;
+    ci.encoding = true;
+    BuildRoutes(header::EffectiveColorSpace(ci.activeHeader),
+                (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagFullRange) != 0);
+    const RouteEntry* r = FindRoute(hostFormat, ci.activeHeader[header::kOffFormat]);
+    if (!r)
+        return false;
+    ci.route = *r;
+    return PrepareFrameContext(ci);
+}
+
+bool Zephlane::InitDecompressInfo(CompressInfo& ci, const uint8_t* h, uint32_t length, int32_t hostFormat) {
+    ci.compressedData = nullptr;
+    for (auto& p : ci.hostPlanes)
+        p = PlaneRecord{};
+    if (h && header::LooksValid(h, length) && header::Read32(h + header::kOffLength) == length) {
+        ci.headerStore.assign(h, h + length);
+        ci.storedHeader = ci.headerStore.data();
+    }
+    if (ci.headerStore.empty())
+        return false;
+    ci.activeHeader = ci.headerStore.data();
+    ci.hostFormat = hostFormat;
+    ci.encoding = false;
+    BuildRoutes(header::EffectiveColorSpace(ci.activeHeader),
+                (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagFullRange) != 0);
+    const RouteEntry* r = FindRoute(ci.activeHeader[header::kOffFormat], hostFormat);
+    if (!r)
+        return false;
+    ci.route = *r;
+    return PrepareFrameContext(ci);
+}
+
+bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
+    const uint8_t* h = ci.activeHeader;
+    const uint32_t bh = header::Read32(h + header::kOffBlockHeight);
+    if (bh != 0 && !BlockHeightValid(bh, HeaderHeight(h), ci.route, Interlaced(ci), blockHeight))
+        return false;
+    PlanBlocks(ci);
+
+    flipInEffect = false;
+    if (flipRequested) {
+        const RouteEntry* any = FindRoute(ci.hostFormat, kFormatAny);
+        flipInEffect = any && any->frontend->SupportsFlip();
+    }
+    // the 0..32768 mode belongs to this stream only
+    if (request16UMax32768)
+        ci.route.frontend->use16UMax32768 |= 1;
+    else
+        ci.route.frontend->use16UMax32768 &= ~1;
+
+    if (header::CoderMode(h) == 1) {
+        const ImgProcBackend& b = *ci.route.backend;
+        const int32_t planes = b.PlaneCount(), bits = b.BitDepth();
+        const int32_t alphabet = 1 << bits;
+        const uint32_t len = header::Read32(h + header::kOffLength);
+        const uint8_t* p = h + header::kSize;
+        const uint8_t* end = h + std::min<size_t>(len, ci.headerStore.size());
+        std::vector<int32_t> lengths(static_cast<size_t>(alphabet));
+        if (!CreateHuffCoders(planes, bits))
+            return false;
+        for (int32_t c = 0; c < planes; ++c) {
+            std::fill(lengths.begin(), lengths.end(), 0);
+            ReadCodeLengthsRle(p, end, lengths.data(), alphabet);
+            // tables that do not form a complete code are refused: such a
+            // stream is not decoded with missing tables
+            if (!coders[size_t(c)]->InitTables(alphabet, lengths.data(), ci.encoding))
+                return false;
+        }
+    }
+    profileStages.ResetTimers(pool.GetThreadCount());
+    pool.EnsureWorkers();
+    return true;
+}
+
+void Zephlane::PlanBlocks(CompressInfo& ci) {
+    const uint8_t* h = ci.activeHeader;
+    const int32_t width = HeaderWidth(h), height = HeaderHeight(h);
+    const int32_t bh = int32_t(header::Read32(h + header::kOffBlockHeight));
+    const ImgProcBackend& a = *ci.route.frontend->activeBackend;
+    const size_t work = size_t((int64_t(width) + 128) * height * a.PlaneCount() * a.BytesPerSample() + 8192);
+    workArea.Reserve(work);
+
+    const ImgProcBackend& b = *ci.route.backend;
+    bands = bh > 0 ? int32_t((int64_t(height) + bh - 1) / bh) : 0;
+    const int32_t planes = b.PlaneCount();
+    blocks.clear();
+    blocks.resize(size_t(planes) * size_t(bands));
+    const int32_t limit = CodeLengthLimit(b.BitDepth());
+    for (int32_t p = 0; p < planes; ++p) {
+        const int32_t pw = b.PlaneWidth(p, width);
+        const int32_t blockRows = b.PlaneRows(p, bh);
+        const int32_t planeRows = b.PlaneRows(p, height);
+        for (int32_t k = 0; k < bands; ++k) {
+            BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(k)];
+            if (ci.encoding)
+                blk.encodeBuffer.assign(size_t(int64_t(pw) * limit * blockRows / 8 + 128), 0);
+            blk.coder = p;
+            blk.plane = p;
+            blk.band = k;
+            blk.width = pw;
+            blk.firstRow = k * blockRows;
+            blk.rows = std::min(planeRows, blk.firstRow + blockRows) - blk.firstRow;
+        }
+    }
+    plannedBlockHeight = bh;
+}
+
+bool Zephlane::CreateHuffCoders(int32_t count, int32_t bitDepth) {
+    if (bitDepth != 8 && bitDepth != 10 && bitDepth != 12 && bitDepth != 14)
+        return false;
+    coders.resize(size_t(count));
+    for (auto& c : coders)
+        if (!c || c->symbolBits != bitDepth)
+            c = CreateHuffCoder(bitDepth);
+    return true;
+}
+
+} // namespace zl

@@ -1,0 +1,205 @@
+// The compressed frame: writer and parser.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/FrameFormat.h"
+#include "engine/Zephlane.h"
+
+namespace zl {
+
+int32_t WriteCodeLengthsRle(const int32_t* lengths, int32_t count, uint8_t* destination) {
+    uint8_t* out = destination;
+    for (int32_t i = 0; i < count;) {
+        const int32_t v = lengths[i];
+        int32_t run = 1;
+        while (i + run < count && run < 256 && lengths[i + run] == v)
+            ++run;
+        if (run == 1) {
+            *out++ = uint8_t(v);
+        } else {
+            *out++ = uint8_t(v | 0x80);
+            *out++ = uint8_t(run - 1);
+        }
+        i += run;
+    }
+    return int32_t(out - destination);
+}
+
+bool ReadCodeLengthsRle(const uint8_t*& p, const uint8_t* end, int32_t* lengths, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        if (p >= end)
+            return false;
+        const uint8_t b = *p++;
+        if (!(b & 0x80)) {
+            lengths[i++] = b;
+            continue;
+        }
+        if (p >= end)
+            return false;
+        const int32_t run = 1 + *p++;
+        const int32_t take = std::min(run, count - i);
+        std::fill(lengths + i, lengths + i + take, int32_t(b & 0x7F));
+        i += take;
+    }
+    return true;
+}
+
+uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
+    ScopedStage timed(profileStages, STAGE_COMPRESS_FINALIZE, 0);
+    const uint8_t* h = ci.activeHeader;
+    const uint32_t H = header::Read32(h + header::kOffLength);
+    uint8_t* out = ci.compressedData;
+    std::memcpy(out, h, H);
+    uint8_t* T = out + H;
+    const uint32_t n = uint32_t(blocks.size());
+    uint32_t dataStart = 4 + 4 * n;
+    if (header::CoderMode(h) == 2) {
+        uint8_t* p = T + 4 + 4 * n;
+        *p++ = uint8_t(coders.size());
+        for (const BlockInfo& blk : blocks)
+            *p++ = uint8_t(blk.coder);
+        for (const auto& c : coders)
+            p += WriteCodeLengthsRle(c->codeLengths.data(), int32_t(c->codeLengths.size()), p);
+        dataStart = uint32_t(p - T);
+    }
+    header::Write32(T, dataStart);
+    uint32_t offset = dataStart;
+    for (uint32_t i = 0; i < n; ++i) {
+        const BlockInfo& blk = blocks[i];
+        header::Write32(T + 4 + 4 * i, offset);
+        uint8_t* b = T + offset;
+        b[0] = uint8_t(blk.flags & 1);
+        b[1] = uint8_t(blk.predictor);
+        if (blk.payloadSize > 0)
+            std::memcpy(b + 2, blk.encodeBuffer.data(), size_t(blk.payloadSize));
+        offset += 2 + uint32_t(blk.payloadSize);
+    }
+    const uint32_t size = (H + offset + 16) & ~1u;
+    std::memset(T + offset, 0, size - (H + offset));
+    return size;
+}
+
+int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>& codeLengths,
+                             int32_t& coderCount) {
+    uint8_t* A = ci.activeHeader;
+    const int32_t width = int32_t(header::Read32(A + header::kOffWidth));
+    const int32_t height = int32_t(header::Read32(A + header::kOffHeight));
+    if (!CheckDataFormat(ci.hostPlanes, ci.hostFormat, width, height))
+        return DECOMPRESS_BAD_PLANES;
+    const uint8_t* frame = ci.compressedData;
+    const uint64_t size = ci.compressedSize;
+    if (size < 4)
+        return DECOMPRESS_CORRUPT;
+    uint64_t T = 0; // offsets are compared as integers relative to the frame start
+    uint32_t frameBlockHeight = 0;
+    if (std::memcmp(frame, "ZPLN", 4) == 0) {
+        if (size < header::kSize)
+            return DECOMPRESS_CORRUPT;
+        const uint32_t L = header::Read32(frame + header::kOffLength);
+        if (L != 0 && L > size)
+            return DECOMPRESS_CORRUPT;
+        T = L;
+        if (frame[header::kOffVersion] > header::kVersion)
+            return DECOMPRESS_MISMATCH;
+        if (frame[header::kOffFormat] != A[header::kOffFormat] ||
+            frame[header::kOffCodeLimit] != A[header::kOffCodeLimit])
+            return DECOMPRESS_MISMATCH;
+        if (header::EffectiveColorSpace(frame) != header::EffectiveColorSpace(A))
+            return DECOMPRESS_MISMATCH;
+        const uint32_t mask = header::kFlagFullRange | header::kFlagInterlaced;
+        if ((header::Read32(frame + header::kOffFlags) & mask) != (header::Read32(A + header::kOffFlags) & mask))
+            return DECOMPRESS_MISMATCH;
+        if (header::Read32(frame + header::kOffWidth) != uint32_t(width) ||
+            header::Read32(frame + header::kOffHeight) != uint32_t(height))
+            return DECOMPRESS_MISMATCH;
+        if (header::CoderMode(frame) != header::CoderMode(A))
+            return DECOMPRESS_MISMATCH;
+        frameBlockHeight = header::Read32(frame + header::kOffBlockHeight);
+    }
+    return ParseFrameBody(ci, frame, size, T, frameBlockHeight, codeLengths, coderCount);
+}
+
+int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t T,
+                                 uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
+                                 int32_t& coderCount) {
+    uint8_t* A = ci.activeHeader;
+    const int32_t height = int32_t(header::Read32(A + header::kOffHeight));
+    const uint32_t streamBlockHeight = header::Read32(A + header::kOffBlockHeight);
+    const uint32_t bh = frameBlockHeight != 0 ? frameBlockHeight : streamBlockHeight;
+    // the block height in force is outside input
+    {
+        uint32_t sy = uint32_t(std::max(ci.route.backend->SubsamplingY(),
+                                        ci.route.frontend->hostBackend->SubsamplingY()));
+        if (Interlaced(ci))
+            sy *= 2;
+        const uint64_t d = uint64_t(blockHeight);
+        if (bh == 0 || bh % sy != 0 || bh > (uint64_t(height) + d - 1) / d * d)
+            return DECOMPRESS_CORRUPT;
+    }
+    header::Write32(A + header::kOffBlockHeight, bh);
+    if (int32_t(bh) != plannedBlockHeight)
+        PlanBlocks(ci);
+
+    const uint64_t n = blocks.size();
+    if (n > 0 && T + 4 + 4 * n > size)
+        return DECOMPRESS_CORRUPT;
+    const ImgProcBackend& b = *ci.route.backend;
+    const int32_t bits = b.BitDepth();
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint64_t start = T + header::Read32(frame + T + 4 + 4 * i);
+        uint64_t end = size;
+        if (i + 1 < n) {
+            const uint64_t next = T + header::Read32(frame + T + 4 + 4 * (i + 1));
+            if (next >= start)
+                end = next;
+        }
+        if (start > size || end > size || end < start + 2)
+            return DECOMPRESS_CORRUPT;
+        BlockInfo& blk = blocks[i];
+        blk.codedData = frame + start;
+        blk.codedSize = end - start;
+        if (blk.codedData[0] & 1) {
+            const uint64_t raw = (uint64_t(blk.rows) * uint64_t(blk.width) * uint64_t(bits) + 7) / 8;
+            if (blk.codedSize - 2 < raw)
+                return DECOMPRESS_CORRUPT;
+        }
+    }
+
+    coderCount = 0;
+    if (header::CoderMode(A) == 2) {
+        uint64_t pos = T + 4 + 4 * n;
+        if (pos >= size)
+            return DECOMPRESS_CORRUPT;
+        const int32_t C = frame[pos++];
+        const int32_t planes = b.PlaneCount();
+        if (C > planes)
+            return DECOMPRESS_CORRUPT;
+        if (pos + n > size)
+            return DECOMPRESS_CORRUPT;
+        for (uint64_t i = 0; i < n; ++i) {
+            const int32_t c = frame[pos + i];
+            if (c < C) {
+                blocks[i].coder = c;
+                continue;
+            }
+            if (C != planes)
+                return DECOMPRESS_CORRUPT;
+            for (uint64_t j = 0; j < n; ++j)
+                blocks[j].coder = int32_t(j / uint64_t(bands));
+            break;
+        }
+        pos += n;
+        const int32_t alphabet = 1 << bits;
+        codeLengths.resize(size_t(C));
+        const uint8_t* p = frame + pos;
+        for (int32_t c = 0; c < C; ++c) {
+            codeLengths[size_t(c)].assign(size_t(alphabet), 0);
+            if (!ReadCodeLengthsRle(p, frame + size, codeLengths[size_t(c)].data(), alphabet))
+                return DECOMPRESS_CORRUPT;
+        }
+        coderCount = C;
+    }
+    return DECOMPRESS_OK;
+}
+
+} // namespace zl
