@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include "coding/TImgProcBackend.h"
+#include "imgproc/DecorrTags.h"
+#include "imgproc/ImgProcFrontend.h"
+
+namespace zl {
+
+namespace packed8 {
+// Internal planes of a packed 32-bit frame: four planes of one pitch P with
+// 4 P = host pitch (mod 64) (= -host pitch when flipped), each starting q
+// bytes before a 1024-byte boundary plus 256 per plane, q being the first
+// pixel of the reference host row on a 16-byte boundary. All four entries
+// are written whatever the plane count. A host pitch that is not a multiple
+// of 4 is logged and nothing is written.
+void LayoutPlanes32(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
+                    PlaneRef internalPlanes[4], bool flip);
+} // namespace packed8
+
+// One packed plane of 4-byte pixels coded to N = 1, 3 or 4 planes; with four
+// planes the fourth byte is alpha, otherwise it is not coded and decodes as 255.
+template <int N, class L>
+class TImgProcFrontend32 final : public ImgProcFrontend {
+    static_assert(N == 1 || N == 3 || N == 4, "1, 3 or 4 planes");
+    static_assert(L::kBytesPerPixel == 4, "4-byte layout");
+
+public:
+    TImgProcFrontend32() {
+        hostBackend = &fourPlaneBackend;
+        if constexpr (N == 4)
+            activeBackend = &fourPlaneBackend;
+        else if constexpr (N == 3)
+            activeBackend = &threePlaneBackend;
+        else
+            activeBackend = &onePlaneBackend;
+    }
+    TImgProcFrontend32(const TImgProcFrontend32&) = delete;
+    TImgProcFrontend32& operator=(const TImgProcFrontend32&) = delete;
+
+    int32_t HostPlaneCount() const override { return 1; }
+    int32_t HostStrideAlign(int32_t) const override { return 4; }
+    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
+    int32_t BytesPerGroup(int32_t) const override { return 4; }
+    int32_t PixelsPerGroup(int32_t) const override { return 1; }
+    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
+    int32_t HostPlaneRows(int32_t, int32_t height) const override { return height; }
+    bool SupportsFlip() const override { return true; }
+    void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
+                              PlaneRef internalPlanes[4], bool flip, bool) const override {
+        packed8::LayoutPlanes32(hostPlanes, width, height, workBase, internalPlanes, flip);
+    }
+    void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                    const PlaneRef internalPlanes[4]) const override;
+    void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                      const PlaneRef internalPlanes[4]) const override;
+
+    TImgProcBackend<unsigned char, 8, 4, 1, 1> fourPlaneBackend;
+    TImgProcBackend<unsigned char, 8, 3, 1, 1> threePlaneBackend;
+    TImgProcBackend<unsigned char, 8, 1, 1, 1> onePlaneBackend;
+};
+
+// Every instance, as (N, byte positions of R G B or Y U V and the fourth
+// byte, algorithm) and the routes it serves (host format -> compressed
+// formats, and back):
+//   RGBX (17) <0,1,2,3>, XRGB (16) <1,2,3,0>, BGRX (1) <2,1,0,3>:
+//       1, RGBToYUV<M> -> COMP_YUV400;  3, RGB -> COMP_RGB;  3, RGBToYUV<M> -> COMP_YUV444 / 422 / 420
+//   XBGR (18) <3,2,1,0>: the same three families
+//   V408X (45) <1,0,2,3>, VUYX (49) <2,1,0,3>: 1, YUV -> COMP_YUV400;  3, YUV -> COMP_YUV444 / 422 / 420
+//   RGBA (20) <0,1,2,3>, ARGB (19) <1,2,3,0>, BGRA (2) <2,1,0,3>, ABGR (21) <3,2,1,0>:
+//       4, RGB -> COMP_RGBA;  4, RGBToYUV<M> -> COMP_YUV444A
+//   V408A (46) <1,0,2,3>, AYUV (8) <1,2,3,0>, VUYA (50) <2,1,0,3>: 4, YUV -> COMP_YUV444A
+// M is one of Rec601_Full, Rec709_Full, Rec601_Limited, Rec709_Limited.
+#define ZL_FRONTEND32_MATRIX(X, N, I0, I1, I2, I3)                                                              \
+    X(N, I0, I1, I2, I3, DecorrAlgoRGBToYUV<Rec601_Full>)                                                      \
+    X(N, I0, I1, I2, I3, DecorrAlgoRGBToYUV<Rec709_Full>)                                                      \
+    X(N, I0, I1, I2, I3, DecorrAlgoRGBToYUV<Rec601_Limited>)                                                   \
+    X(N, I0, I1, I2, I3, DecorrAlgoRGBToYUV<Rec709_Limited>)
+// Without alpha: the X layouts to one or three planes.
+#define ZL_FRONTEND32_INSTANCES_X(X)                                                                            \
+    ZL_FRONTEND32_MATRIX(X, 1, 0, 1, 2, 3)                                                                      \
+    X(1, 1, 0, 2, 3, DecorrAlgoYUV)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 1, 1, 2, 3, 0)                                                                      \
+    X(1, 2, 1, 0, 3, DecorrAlgoYUV)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 1, 2, 1, 0, 3)                                                                      \
+    ZL_FRONTEND32_MATRIX(X, 1, 3, 2, 1, 0)                                                                      \
+    X(3, 0, 1, 2, 3, DecorrAlgoRGB)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 3, 0, 1, 2, 3)                                                                      \
+    X(3, 1, 0, 2, 3, DecorrAlgoYUV)                                                                             \
+    X(3, 1, 2, 3, 0, DecorrAlgoRGB)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 3, 1, 2, 3, 0)                                                                      \
+    X(3, 2, 1, 0, 3, DecorrAlgoRGB)                                                                             \
+    X(3, 2, 1, 0, 3, DecorrAlgoYUV)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 3, 2, 1, 0, 3)
+// The reversed order to three planes, and every layout with alpha.
+#define ZL_FRONTEND32_INSTANCES_A(X)                                                                            \
+    X(3, 3, 2, 1, 0, DecorrAlgoRGB)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 3, 3, 2, 1, 0)                                                                      \
+    X(4, 0, 1, 2, 3, DecorrAlgoRGB)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 4, 0, 1, 2, 3)                                                                      \
+    X(4, 1, 0, 2, 3, DecorrAlgoYUV)                                                                             \
+    X(4, 1, 2, 3, 0, DecorrAlgoRGB)                                                                             \
+    X(4, 1, 2, 3, 0, DecorrAlgoYUV)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 4, 1, 2, 3, 0)                                                                      \
+    X(4, 2, 1, 0, 3, DecorrAlgoRGB)                                                                             \
+    X(4, 2, 1, 0, 3, DecorrAlgoYUV)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 4, 2, 1, 0, 3)                                                                      \
+    X(4, 3, 2, 1, 0, DecorrAlgoRGB)                                                                             \
+    ZL_FRONTEND32_MATRIX(X, 4, 3, 2, 1, 0)
+#define ZL_FRONTEND32_INSTANCES(X) ZL_FRONTEND32_INSTANCES_X(X)
+
+#define ZL_FRONTEND32_EXTERN(N, I0, I1, I2, I3, ALGO)                                                           \
+    extern template class TImgProcFrontend32<N, Decorr4<I0, I1, I2, I3, ALGO>>;
+ZL_FRONTEND32_INSTANCES(ZL_FRONTEND32_EXTERN)
+#undef ZL_FRONTEND32_EXTERN
+
+} // namespace zl
