@@ -90,8 +90,6 @@ public:
         PlaneRef internal[4];
         uint8_t* work = Work(fe, width, height);
         fe.LayoutInternalPlanes(hostPlanes, width, height, work, internal, flip, true);
-        if (flip)
-            FlipPlanes(internal, *fe.activeBackend, height);
         PlaneRef convPlanes[4];
         std::memcpy(convPlanes, internal, sizeof(convPlanes));
         if (conv)
@@ -101,8 +99,8 @@ public:
         for (int32_t b = 0; b < plan.blocks; ++b)
             plan.Add(0, [=, &fe](int32_t) {
                 PlaneRef h[4], in[4];
-                Band(hostPlanes, fe, b, h, true);
-                BandOf(internal, *fe.activeBackend, b, in);
+                HostBand(hostPlanes, fe, b, height, flip, false, h);
+                InternalBand(internal, *fe.activeBackend, b, height, flip, in);
                 fe.ToInternal(h, width, RowsOfBlock(b, height), in);
             }, b);
         int32_t phase = 0;
@@ -145,11 +143,6 @@ public:
         const ImgProcBackend& coded = conv ? *conv->srcBackend : *fe.activeBackend;
         PlaneRef hostPlanes[4];
         std::memcpy(hostPlanes, host.planes, sizeof(hostPlanes));
-        if (flip)
-            for (int32_t i = 0; i < fe.HostPlaneCount(); ++i) {
-                hostPlanes[i].data += ptrdiff_t(fe.HostPlaneRows(i, height) - 1) * hostPlanes[i].stride;
-                hostPlanes[i].stride = -hostPlanes[i].stride;
-            }
         PlaneRef internal[4];
         uint8_t* work = Work(fe, width, height);
         fe.LayoutInternalPlanes(hostPlanes, width, height, work, internal, flip, false);
@@ -185,8 +178,8 @@ public:
         for (int32_t b = 0; b < plan.blocks; ++b)
             plan.Add(phase, [=, &fe](int32_t) {
                 PlaneRef h[4], inPlanes[4];
-                Band(hostPlanes, fe, b, h, false);
-                BandOf(internal, *fe.activeBackend, b, inPlanes);
+                HostBand(hostPlanes, fe, b, height, flip, flip, h);
+                InternalBand(internal, *fe.activeBackend, b, height, false, inPlanes);
                 fe.FromInternal(h, width, RowsOfBlock(b, height), inPlanes);
             }, b);
         plan.Run(threads_);
@@ -279,25 +272,37 @@ private:
         }
     }
 
-    static void FlipPlanes(PlaneRef planes[4], const ImgProcBackend& set, int32_t height) {
-        for (int32_t i = 0; i < set.PlaneCount(); ++i) {
-            planes[i].data += ptrdiff_t(set.PlaneRows(i, height) - 1) * planes[i].stride;
-            planes[i].stride = -planes[i].stride;
-        }
-    }
-
-    void Band(const PlaneRef planes[4], const ImgProcFrontend& fe, int32_t b, PlaneRef out[4], bool) const {
+    // Band b of the host planes; a flipped frame takes the band from the
+    // mirrored position, walked bottom-up when asked.
+    void HostBand(const PlaneRef planes[4], const ImgProcFrontend& fe, int32_t b, int32_t height, bool flip,
+                  bool bottomUp, PlaneRef out[4]) const {
+        const int32_t f = b * blockHeight_, r = RowsOfBlock(b, height);
         for (int32_t i = 0; i < 4; ++i) {
             out[i] = planes[i];
-            if (i < fe.HostPlaneCount() && planes[i].data)
-                out[i].data += ptrdiff_t(fe.HostPlaneRows(i, b * blockHeight_)) * planes[i].stride;
+            if (i >= fe.HostPlaneCount() || !planes[i].data)
+                continue;
+            const int32_t row0 = fe.HostPlaneRows(i, f);
+            const int32_t start = flip ? fe.HostPlaneRows(i, height) - row0 - fe.HostPlaneRows(i, r) : row0;
+            out[i].data += ptrdiff_t(start) * planes[i].stride;
+            if (bottomUp) {
+                out[i].data += ptrdiff_t(fe.HostPlaneRows(i, r) - 1) * planes[i].stride;
+                out[i].stride = -planes[i].stride;
+            }
         }
     }
-    void BandOf(const PlaneRef planes[4], const ImgProcBackend& set, int32_t b, PlaneRef out[4]) const {
+    // Band b of internal planes, walked bottom-up when asked.
+    void InternalBand(const PlaneRef planes[4], const ImgProcBackend& set, int32_t b, int32_t height, bool bottomUp,
+                      PlaneRef out[4]) const {
+        const int32_t f = b * blockHeight_, r = RowsOfBlock(b, height);
         for (int32_t i = 0; i < 4; ++i) {
             out[i] = planes[i];
-            if (i < set.PlaneCount() && planes[i].data)
-                out[i].data += ptrdiff_t(set.PlaneRows(i, b * blockHeight_)) * planes[i].stride;
+            if (i >= set.PlaneCount() || !planes[i].data)
+                continue;
+            out[i].data += ptrdiff_t(set.PlaneRows(i, f)) * planes[i].stride;
+            if (bottomUp) {
+                out[i].data += ptrdiff_t(set.PlaneRows(i, r) - 1) * planes[i].stride;
+                out[i].stride = -planes[i].stride;
+            }
         }
     }
 
