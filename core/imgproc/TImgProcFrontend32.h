@@ -106,7 +106,7 @@ public:
     ZL_FRONTEND32_MATRIX(X, 4, 2, 1, 0, 3)                                                                      \
     X(4, 3, 2, 1, 0, DecorrAlgoRGB)                                                                             \
     ZL_FRONTEND32_MATRIX(X, 4, 3, 2, 1, 0)
-#define ZL_FRONTEND32_INSTANCES(X) ZL_FRONTEND32_INSTANCES_X(X)
+#define ZL_FRONTEND32_INSTANCES(X) ZL_FRONTEND32_INSTANCES_X(X) ZL_FRONTEND32_INSTANCES_A(X)
 
 #define ZL_FRONTEND32_EXTERN(N, I0, I1, I2, I3, ALGO)                                                           \
     extern template class TImgProcFrontend32<N, Decorr4<I0, I1, I2, I3, ALGO>>;

@@ -27,8 +27,8 @@ std::vector<Config> Configs() {
         for (bool flip : {false, true}) {
             for (size_t off : {0, 4, 8, 12})
                 for (int32_t pad : {0, 4, 60})
-                    v.push_back({w, h, flip, 3, off, pad, size_t(16 * (off + pad % 7))});
-            v.push_back({w, h, flip, 1, 4, 8, 0});
+                    v.push_back({w, h, flip, 1, off, pad, size_t(16 * (off + pad % 7))});
+            v.push_back({w, h, flip, 3, 4, 8, 0});
             v.push_back({w, h, flip, 8, 8, 12, 32});
         }
     }

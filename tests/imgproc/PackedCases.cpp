@@ -97,6 +97,21 @@ std::vector<PackedCase> Build() {
     AddMatrices<3, LayoutBGRX>(v, "BGRX", false);
     v.push_back(Make<3, LayoutV408>("V408X", false));
     v.push_back(Make<3, LayoutVUYX>("VUYX", false));
+    // the reversed order to three planes
+    v.push_back(Make<3, LayoutXBGR<DecorrAlgoRGB>>("XBGR", true));
+    AddMatrices<3, LayoutXBGR>(v, "XBGR", true);
+    // four planes with alpha
+    v.push_back(Make<4, LayoutRGBX<DecorrAlgoRGB>>("RGBA", true));
+    v.push_back(Make<4, LayoutXRGB<DecorrAlgoRGB>>("ARGB", true));
+    v.push_back(Make<4, LayoutBGRX<DecorrAlgoRGB>>("BGRA", true));
+    v.push_back(Make<4, LayoutXBGR<DecorrAlgoRGB>>("ABGR", true));
+    AddMatrices<4, LayoutRGBX>(v, "RGBA", true);
+    AddMatrices<4, LayoutXRGB>(v, "ARGB", true);
+    AddMatrices<4, LayoutBGRX>(v, "BGRA", true);
+    AddMatrices<4, LayoutXBGR>(v, "ABGR", true);
+    v.push_back(Make<4, LayoutV408>("V408A", true));
+    v.push_back(Make<4, LayoutAYUV>("AYUV", true));
+    v.push_back(Make<4, LayoutVUYX>("VUYA", true));
     return v;
 }
 
