@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "api/zephlane.h"
+#include "coding/TImgProcBackend.h"
+#include "imgproc/ImgProcFrontend.h"
+
+namespace zl {
+
+// Packed 48-bit RGB hosts (three 16-bit samples per pixel) coded as three
+// Bits-bit planes B-G, G, R-G. Layout 10 is B48R (R, G, B big-endian),
+// 11 RGB48 (R, G, B little-endian), 12 BGR48 (B, G, R little-endian).
+// The low 16 - Bits bits of each host sample are not kept.
+template <int Bits, int Layout>
+class TImgProcFrontend48 final : public ImgProcFrontend {
+    static_assert(Bits == 10 || Bits == 12 || Bits == 14);
+    static_assert(Layout >= 10 && Layout <= 12);
+
+public:
+    static constexpr int kBits = Bits;
+    static constexpr int kLayout = Layout;
+    static constexpr int kPlanes = 3;
+    static constexpr int kBytesPerPixel = 6;
+    static constexpr int32_t kHostFormat = Layout == 10   ? ZEPHLANE_FORMAT_B48R
+                                           : Layout == 11 ? ZEPHLANE_FORMAT_RGB48
+                                                          : ZEPHLANE_FORMAT_BGR48;
+    static constexpr int32_t kCompressedFormat = Bits == 10   ? ZEPHLANE_FORMAT_COMP_10_RGB
+                                                 : Bits == 12 ? ZEPHLANE_FORMAT_COMP_12_RGB
+                                                              : ZEPHLANE_FORMAT_COMP_14_RGB;
+
+    TImgProcFrontend48() {
+        activeBackend = &backend_;
+        hostBackend = &backend_;
+        use16UMax32768 = 0;
+    }
+    TImgProcFrontend48(const TImgProcFrontend48&) = delete;
+    TImgProcFrontend48& operator=(const TImgProcFrontend48&) = delete;
+
+    int32_t HostPlaneCount() const override { return 1; }
+    int32_t HostStrideAlign(int32_t) const override { return 6; }
+    int32_t RequiredPointerAlign(int32_t) const override { return 2; }
+    int32_t BytesPerGroup(int32_t) const override { return 6; }
+    int32_t PixelsPerGroup(int32_t) const override { return 1; }
+    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
+    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
+    bool SupportsFlip() const override { return true; }
+
+    void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                    const PlaneRef internalPlanes[4]) const override;
+    void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                      const PlaneRef internalPlanes[4]) const override;
+
+private:
+    TImgProcBackend<short, Bits, 3, 1, 1> backend_;
+};
+
+extern template class TImgProcFrontend48<10, 10>;
+extern template class TImgProcFrontend48<10, 11>;
+extern template class TImgProcFrontend48<10, 12>;
+extern template class TImgProcFrontend48<12, 10>;
+extern template class TImgProcFrontend48<12, 11>;
+extern template class TImgProcFrontend48<12, 12>;
+extern template class TImgProcFrontend48<14, 10>;
+extern template class TImgProcFrontend48<14, 11>;
+extern template class TImgProcFrontend48<14, 12>;
+
+// One object of every instance. ForEach hands each to f; the object's
+// kHostFormat and kCompressedFormat name the route it serves both ways.
+struct Frontend48Set {
+    std::tuple<TImgProcFrontend48<10, 10>, TImgProcFrontend48<10, 11>, TImgProcFrontend48<10, 12>,
+               TImgProcFrontend48<12, 10>, TImgProcFrontend48<12, 11>, TImgProcFrontend48<12, 12>,
+               TImgProcFrontend48<14, 10>, TImgProcFrontend48<14, 11>, TImgProcFrontend48<14, 12>>
+        frontends;
+
+    template <class F>
+    void ForEach(F&& f) {
+        std::apply([&](auto&... fe) { (f(fe), ...); }, frontends);
+    }
+};
+
+} // namespace zl

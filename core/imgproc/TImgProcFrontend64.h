@@ -1,0 +1,108 @@
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "api/zephlane.h"
+#include "coding/TImgProcBackend.h"
+#include "imgproc/ImgProcFrontend.h"
+
+namespace zl {
+
+// Packed 64-bit RGB(A) hosts (four 16-bit samples per pixel) coded as Bits-bit
+// planes B-G, G, R-G and, with Planes == 4, alpha. Layout 1 is B64A/B64X
+// (A, R, G, B big-endian), 2 RGBA64/RGBX64 and 3 BGRA64/BGRX64 (little-endian).
+// Bit 0 of use16UMax32768 selects host samples limited to 0..32768.
+template <int Planes, int Bits, int Layout>
+class TImgProcFrontend64 final : public ImgProcFrontend {
+    static_assert(Planes == 3 || Planes == 4);
+    static_assert(Bits == 10 || Bits == 12 || Bits == 14);
+    static_assert(Layout >= 1 && Layout <= 3);
+
+public:
+    static constexpr int kBits = Bits;
+    static constexpr int kLayout = Layout;
+    static constexpr int kPlanes = Planes;
+    static constexpr int kBytesPerPixel = 8;
+    static constexpr int32_t kHostFormat =
+        Planes == 4 ? (Layout == 1   ? ZEPHLANE_FORMAT_B64A
+                       : Layout == 2 ? ZEPHLANE_FORMAT_RGBA64
+                                     : ZEPHLANE_FORMAT_BGRA64)
+                    : (Layout == 1   ? ZEPHLANE_FORMAT_B64X
+                       : Layout == 2 ? ZEPHLANE_FORMAT_RGBX64
+                                     : ZEPHLANE_FORMAT_BGRX64);
+    static constexpr int32_t kCompressedFormat =
+        Planes == 4 ? (Bits == 10   ? ZEPHLANE_FORMAT_COMP_10_RGBA
+                       : Bits == 12 ? ZEPHLANE_FORMAT_COMP_12_RGBA
+                                    : ZEPHLANE_FORMAT_COMP_14_RGBA)
+                    : (Bits == 10   ? ZEPHLANE_FORMAT_COMP_10_RGB
+                       : Bits == 12 ? ZEPHLANE_FORMAT_COMP_12_RGB
+                                    : ZEPHLANE_FORMAT_COMP_14_RGB);
+
+    TImgProcFrontend64() {
+        if constexpr (Planes == 4)
+            activeBackend = &backend4_;
+        else
+            activeBackend = &backend3_;
+        hostBackend = &backend4_;
+        use16UMax32768 = 0;
+    }
+    TImgProcFrontend64(const TImgProcFrontend64&) = delete;
+    TImgProcFrontend64& operator=(const TImgProcFrontend64&) = delete;
+
+    int32_t HostPlaneCount() const override { return 1; }
+    int32_t HostStrideAlign(int32_t) const override { return 8; }
+    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
+    int32_t BytesPerGroup(int32_t) const override { return 8; }
+    int32_t PixelsPerGroup(int32_t) const override { return 1; }
+    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
+    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
+    bool SupportsFlip() const override { return true; }
+    bool Supports16UMax32768() const override { return true; }
+
+    void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                    const PlaneRef internalPlanes[4]) const override;
+    void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
+                      const PlaneRef internalPlanes[4]) const override;
+
+private:
+    TImgProcBackend<short, Bits, 4, 1, 1> backend4_;
+    TImgProcBackend<short, Bits, 3, 1, 1> backend3_;
+};
+
+extern template class TImgProcFrontend64<3, 10, 1>;
+extern template class TImgProcFrontend64<3, 10, 2>;
+extern template class TImgProcFrontend64<3, 10, 3>;
+extern template class TImgProcFrontend64<3, 12, 1>;
+extern template class TImgProcFrontend64<3, 12, 2>;
+extern template class TImgProcFrontend64<3, 12, 3>;
+extern template class TImgProcFrontend64<3, 14, 1>;
+extern template class TImgProcFrontend64<3, 14, 2>;
+extern template class TImgProcFrontend64<3, 14, 3>;
+extern template class TImgProcFrontend64<4, 10, 1>;
+extern template class TImgProcFrontend64<4, 10, 2>;
+extern template class TImgProcFrontend64<4, 10, 3>;
+extern template class TImgProcFrontend64<4, 12, 1>;
+extern template class TImgProcFrontend64<4, 12, 2>;
+extern template class TImgProcFrontend64<4, 12, 3>;
+extern template class TImgProcFrontend64<4, 14, 1>;
+extern template class TImgProcFrontend64<4, 14, 2>;
+extern template class TImgProcFrontend64<4, 14, 3>;
+
+// One object of every instance. ForEach hands each to f; the object's
+// kHostFormat and kCompressedFormat name the route it serves both ways.
+struct Frontend64Set {
+    std::tuple<TImgProcFrontend64<3, 10, 1>, TImgProcFrontend64<3, 10, 2>, TImgProcFrontend64<3, 10, 3>,
+               TImgProcFrontend64<3, 12, 1>, TImgProcFrontend64<3, 12, 2>, TImgProcFrontend64<3, 12, 3>,
+               TImgProcFrontend64<3, 14, 1>, TImgProcFrontend64<3, 14, 2>, TImgProcFrontend64<3, 14, 3>,
+               TImgProcFrontend64<4, 10, 1>, TImgProcFrontend64<4, 10, 2>, TImgProcFrontend64<4, 10, 3>,
+               TImgProcFrontend64<4, 12, 1>, TImgProcFrontend64<4, 12, 2>, TImgProcFrontend64<4, 12, 3>,
+               TImgProcFrontend64<4, 14, 1>, TImgProcFrontend64<4, 14, 2>, TImgProcFrontend64<4, 14, 3>>
+        frontends;
+
+    template <class F>
+    void ForEach(F&& f) {
+        std::apply([&](auto&... fe) { (f(fe), ...); }, frontends);
+    }
+};
+
+} // namespace zl
