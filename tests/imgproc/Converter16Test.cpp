@@ -4,6 +4,7 @@
 #include <vector>
 #include "imgproc/TImgProcConverter16.h"
 #include "imgproc/TImgProcConverter16Kernels.h"
+#include "imgproc/YuvpReference.h"
 #include "support/TestData.h"
 
 namespace {
@@ -11,26 +12,9 @@ namespace {
 using zl::PlaneRef;
 using zl::RowRange;
 using zltest::GuardedBuffer;
+using zltest::RefV121;
+using zltest::RefV4Tap;
 using zltest::Rng;
-
-// Scalar references of the two vertical kernels.
-void RefV121(const uint16_t* s, uint16_t* d, ptrdiff_t sp, ptrdiff_t dp, int32_t w, int32_t f, int32_t c) {
-    for (int32_t y = f / 2; y < (f + c) / 2; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const int a = s[std::max(2 * y - 1, 0) * sp + x] & 1023, b = s[2 * y * sp + x] & 1023,
-                      e = s[(2 * y + 1) * sp + x] & 1023;
-            d[y * dp + x] = uint16_t((a + 2 * b + e + 2) >> 2);
-        }
-}
-
-void RefV4Tap(uint16_t* p, ptrdiff_t pitch, int32_t w, int32_t n, int32_t f, int32_t c) {
-    auto R = [&](int32_t k, int32_t x) { return int32_t(p[2 * std::clamp(k, 0, n - 1) * pitch + x]); };
-    for (int32_t i = f; i < f + c; ++i)
-        for (int32_t x = 0; x < w; ++x) {
-            int32_t v = (9 * (R(i, x) + R(i + 1, x)) - R(i - 1, x) - R(i + 2, x) + 8) >> 4;
-            p[(2 * i + 1) * pitch + x] = uint16_t(std::clamp(v, 0, 1023));
-        }
-}
 
 // A plane of 16-bit words inside a guarded buffer; pitch in samples, negative
 // pitches store the rows bottom-up.

@@ -1,6 +1,8 @@
 #pragma once
 // Plain per-sample descriptions of the 10-bit and packed YUV host layouts,
 // used as references by the tests of their frontends.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -87,6 +89,25 @@ inline int32_t WrittenBytes(Host host, int32_t plane, int32_t w) {
     case Host::V410: return 4 * w;
     default: return 0;
     }
+}
+
+// Scalar references of the two vertical kernels.
+inline void RefV121(const uint16_t* s, uint16_t* d, ptrdiff_t sp, ptrdiff_t dp, int32_t w, int32_t f, int32_t c) {
+    for (int32_t y = f / 2; y < (f + c) / 2; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int a = s[std::max(2 * y - 1, 0) * sp + x] & 1023, b = s[2 * y * sp + x] & 1023,
+                      e = s[(2 * y + 1) * sp + x] & 1023;
+            d[y * dp + x] = uint16_t((a + 2 * b + e + 2) >> 2);
+        }
+}
+
+inline void RefV4Tap(uint16_t* p, ptrdiff_t pitch, int32_t w, int32_t n, int32_t f, int32_t c) {
+    auto R = [&](int32_t k, int32_t x) { return int32_t(p[2 * std::clamp(k, 0, n - 1) * pitch + x]); };
+    for (int32_t i = f; i < f + c; ++i)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t v = (9 * (R(i, x) + R(i + 1, x)) - R(i - 1, x) - R(i + 2, x) + 8) >> 4;
+            p[(2 * i + 1) * pitch + x] = uint16_t(std::clamp(v, 0, 1023));
+        }
 }
 
 inline uint16_t Widen16(uint16_t s, bool full) { return full ? uint16_t((s << 6) | (s >> 4)) : uint16_t(s << 6); }
