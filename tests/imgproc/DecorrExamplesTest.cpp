@@ -155,5 +155,103 @@ TEST(DecorrExamples, ByteOrdersAgree) {
     EXPECT_EQ(DecodeExample(FindPackedCase("BGRX_3_RGB"), {10, 20, 246, 0}), (Px{30, 20, 10, 255}));
 }
 
+// RGB decorrelation with alpha: plane 3 is the alpha byte, unchanged.
+TEST(DecorrExamples, LosslessRgbWithAlpha) {
+    struct Case {
+        Px rgba, planes;
+    } const cases[] = {{{10, 20, 5, 255}, {241, 20, 246, 255}},
+                       {{0, 255, 0, 128}, {1, 255, 1, 128}},
+                       {{50, 100, 200, 7}, {100, 100, 206, 7}},
+                       {{77, 77, 77, 0}, {0, 77, 0, 0}}};
+    for (const char* name : {"RGBA_4_RGB", "ARGB_4_RGB", "BGRA_4_RGB", "ABGR_4_RGB"}) {
+        const PackedCase& c = FindPackedCase(name);
+        for (const Case& e : cases) {
+            const Px host = HostPixel(c.layout, e.rgba);
+            EXPECT_EQ(EncodeExample(c, host), e.planes) << name;
+            EXPECT_EQ(DecodeExample(c, e.planes), host) << name;
+        }
+    }
+    // the same colour as memory bytes of each order
+    EXPECT_EQ(EncodeExample(FindPackedCase("RGBA_4_RGB"), {50, 100, 200, 7}), (Px{100, 100, 206, 7}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("ARGB_4_RGB"), {7, 50, 100, 200}), (Px{100, 100, 206, 7}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("BGRA_4_RGB"), {200, 100, 50, 7}), (Px{100, 100, 206, 7}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("ABGR_4_RGB"), {7, 200, 100, 50}), (Px{100, 100, 206, 7}));
+}
+
+TEST(DecorrExamples, PackedYuvWithAlpha) {
+    const Px bytes = {0x10, 0x20, 0x30, 0x40};
+    EXPECT_EQ(EncodeExample(FindPackedCase("V408A_4_YUV"), bytes), (Px{0x20, 0x10, 0x30, 0x40}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("AYUV_4_YUV"), bytes), (Px{0x20, 0x30, 0x40, 0x10}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("VUYA_4_YUV"), bytes), (Px{0x30, 0x20, 0x10, 0x40}));
+    for (const char* name : {"V408A_4_YUV", "AYUV_4_YUV", "VUYA_4_YUV"}) {
+        const PackedCase& c = FindPackedCase(name);
+        EXPECT_EQ(DecodeExample(c, EncodeExample(c, bytes)), bytes) << name;
+        // no offset and no clamping, alpha and chroma at both ends
+        for (Px px : {Px{0, 255, 0, 255}, Px{255, 0, 255, 0}})
+            EXPECT_EQ(DecodeExample(c, EncodeExample(c, px)), px) << name;
+    }
+}
+
+TEST(DecorrExamples, RgbToYuvWithAlpha) {
+    // bytes 255, 0, 0, 77: red with alpha 77 as RGBA, blue-ish with alpha 255 as ARGB, ...
+    const Px bytes = {255, 0, 0, 77};
+    for (int m = 0; m < 4; ++m) {
+        const std::string s = std::string("_4_") + (m == 0 ? "601F" : m == 1 ? "709F" : m == 2 ? "601L" : "709L");
+        const PackedCase& rgba = FindPackedCase("RGBA" + s);
+        EXPECT_EQ(EncodeExample(rgba, bytes)[3], 77);
+        EXPECT_EQ(EncodeExample(FindPackedCase("ARGB" + s), bytes), EncodeExample(rgba, {0, 0, 77, 255}));
+        EXPECT_EQ(EncodeExample(FindPackedCase("BGRA" + s), bytes), EncodeExample(rgba, {0, 0, 255, 77}));
+        EXPECT_EQ(EncodeExample(FindPackedCase("ABGR" + s), bytes), EncodeExample(rgba, {77, 0, 0, 255}));
+    }
+    EXPECT_EQ(EncodeExample(FindPackedCase("RGBA_4_601F"), bytes), (Px{76, 85, 255, 77}));
+    // alpha reaches the host byte unchanged: byte 3 for RGBA and BGRA, byte 0 for ARGB and ABGR
+    for (const char* name : {"RGBA_4_709L", "BGRA_4_601F", "ARGB_4_709F", "ABGR_4_601L"}) {
+        const PackedCase& c = FindPackedCase(name);
+        const int alphaByte = c.layout.pos[3];
+        for (int a = 0; a < 256; ++a) {
+            EXPECT_EQ(DecodeExample(c, {128, 128, 128, a})[alphaByte], a) << name;
+            EXPECT_EQ(EncodeExample(c, HostPixel(c.layout, {9, 99, 199, a}))[3], a) << name;
+        }
+    }
+}
+
+// Forward then inverse with the same set.
+TEST(DecorrExamples, RgbThroughYuvAndBack) {
+    for (const PackedCase& c : AllPackedCases()) {
+        if (c.layout.algo != Algo::Matrix || c.layout.planes < 3)
+            continue;
+        auto roundTrip = [&](Px rgb) {
+            const Px host = HostPixel(c.layout, {rgb[0], rgb[1], rgb[2], 200});
+            const Px back = DecodeExample(c, EncodeExample(c, host));
+            return Px{back[c.layout.pos[0]], back[c.layout.pos[1]], back[c.layout.pos[2]], 0};
+        };
+        for (Px grey : {Px{0, 0, 0, 0}, Px{255, 255, 255, 0}, Px{128, 128, 128, 0}})
+            EXPECT_EQ(roundTrip(grey), grey) << c.name;
+        if (c.layout.matrix == 2) {
+            EXPECT_EQ(roundTrip({255, 0, 0, 0}), (Px{254, 0, 0, 0})) << c.name;
+        }
+        if (c.layout.matrix == 0) {
+            EXPECT_EQ(roundTrip({0, 255, 0, 0}), (Px{1, 255, 1, 0})) << c.name;
+        }
+    }
+}
+
+// XBGR: byte 0 is never read and decodes as 255.
+TEST(DecorrExamples, ReversedOrder) {
+    const PackedCase& rgb = FindPackedCase("XBGR_3_RGB");
+    EXPECT_EQ(EncodeExample(rgb, {7, 10, 200, 30}), (Px{66, 200, 86, 0}));
+    EXPECT_EQ(EncodeExample(rgb, {250, 10, 200, 30}), (Px{66, 200, 86, 0}));
+    EXPECT_EQ(DecodeExample(rgb, {66, 200, 86, 0}), (Px{255, 10, 200, 30}));
+    for (const char* name : {"XBGR_3_601L", "XBGR_3_709L"}) {
+        EXPECT_EQ(DecodeExample(FindPackedCase(name), {16, 128, 128, 0}), (Px{255, 0, 0, 0})) << name;
+        EXPECT_EQ(DecodeExample(FindPackedCase(name), {235, 128, 128, 0}), (Px{255, 255, 255, 255})) << name;
+    }
+    EXPECT_EQ(DecodeExample(FindPackedCase("XBGR_3_601F"), {0, 0, 0, 0}), (Px{255, 0, 136, 0}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("XBGR_3_601F"), {0, 0, 0, 255}), (Px{76, 85, 255, 0}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("XBGR_3_709F"), {0, 0, 0, 255}), (Px{54, 99, 255, 0}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("XBGR_3_601L"), {0, 0, 0, 255}), (Px{81, 90, 240, 0}));
+    EXPECT_EQ(EncodeExample(FindPackedCase("XBGR_3_709L"), {0, 0, 0, 255}), (Px{63, 102, 240, 0}));
+}
+
 } // namespace
 } // namespace zltest::packed

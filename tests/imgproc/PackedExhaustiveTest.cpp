@@ -75,7 +75,9 @@ class PackedExhaustive : public ::testing::TestWithParam<std::string> {};
 TEST_P(PackedExhaustive, AllColours) { Exhaustive(FindPackedCase(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Matrices, PackedExhaustive,
-                         ::testing::Values("BGR_3_601F", "RGB_3_709F", "BGRX_3_601L", "XRGB_3_709L"));
+                         ::testing::Values("BGR_3_601F", "RGB_3_709F", "BGRX_3_601L", "XRGB_3_709L",
+                                           // with alpha, and the reversed order
+                                           "ABGR_4_601F", "RGBA_4_709F", "ARGB_4_601L", "XBGR_3_709L"));
 
 } // namespace
 } // namespace zltest::packed

@@ -15,7 +15,7 @@ namespace {
 
 // Nearest integer of s / 8192, halves up: floor((s + 4096) / 8192)
 // (>> of a negative value rounds towards minus infinity).
-int Round13(long long s) { return int((s + 4096) >> 13); }
+int Round13(int s) { return (s + 4096) >> 13; }
 
 uint8_t Clamp(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -36,9 +36,9 @@ void RefEncode(const Layout& l, const uint8_t* px, uint8_t out[4]) {
         break;
     case Algo::Matrix: {
         const Matrix& m = kMatrices[l.matrix];
-        const int y = Round13(1LL * m.yR * a + 1LL * m.yG * b + 1LL * m.yB * c) + m.yOff;
-        const int cb = Round13(1LL * m.cbR * a + 1LL * m.cbG * b + 1LL * m.cbB * c) + 128;
-        const int cr = Round13(1LL * m.crR * a + 1LL * m.crG * b + 1LL * m.crB * c) + 128;
+        const int y = Round13(m.yR * a + m.yG * b + m.yB * c) + m.yOff;
+        const int cb = Round13(m.cbR * a + m.cbG * b + m.cbB * c) + 128;
+        const int cr = Round13(m.crR * a + m.crG * b + m.crB * c) + 128;
         // the matrices keep every result inside a byte
         out[0] = uint8_t(y);
         out[1] = uint8_t(cb);
@@ -65,12 +65,12 @@ void RefDecode(const Layout& l, const uint8_t in[4], uint8_t* px) {
         break;
     case Algo::Matrix: {
         const Matrix& m = kMatrices[l.matrix];
-        const long long luma = 1LL * m.gY * (in[0] - m.yOff);
+        const int luma = m.gY * (in[0] - m.yOff);
         const int u = l.planes >= 3 ? in[1] - 128 : 0;
         const int v = l.planes >= 3 ? in[2] - 128 : 0;
-        a = Clamp(Round13(luma + 1LL * m.vR * v));
-        b = Clamp(Round13(luma + 1LL * m.uG * u + 1LL * m.vG * v));
-        c = Clamp(Round13(luma + 1LL * m.uB * u));
+        a = Clamp(Round13(luma + m.vR * v));
+        b = Clamp(Round13(luma + m.uG * u + m.vG * v));
+        c = Clamp(Round13(luma + m.uB * u));
         break;
     }
     }
