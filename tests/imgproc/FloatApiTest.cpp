@@ -3,7 +3,7 @@
 #include "imgproc/GbrR210FloatBayerApi.h"
 
 using namespace zltest;
-using namespace zlspecial;
+using namespace zlhosts;
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST_F(FloatApi, EveryRouteRoundTripsThroughTheQuantiser) {
         {ZEPHLANE_FORMAT_BGRA_32F, ZEPHLANE_FORMAT_COMP_12_RGBA, 12},
         {ZEPHLANE_FORMAT_BGRA_32F, ZEPHLANE_FORMAT_COMP_14_RGBA, 14},
     };
-    const float kSpecial[] = {0.0f, -0.0f, 1.0f, 1.5f, INFINITY, -INFINITY, -0.25f, 1e-30f};
+    const float kEdgeValues[] = {0.0f, -0.0f, 1.0f, 1.5f, INFINITY, -INFINITY, -0.25f, 1e-30f};
     for (const Route& r : kRoutes)
         for (int32_t w : {18, 20})
             for (uint32_t flip : {0u, 1u}) {
@@ -48,7 +48,7 @@ TEST_F(FloatApi, EveryRouteRoundTripsThroughTheQuantiser) {
                         auto* px = reinterpret_cast<float*>(src.Row(0, y) + 16 * x);
                         for (int c = 0; c < 4; ++c)
                             px[c] = rng.Below(16) == 0
-                                        ? kSpecial[rng.Below(8)]
+                                        ? kEdgeValues[rng.Below(8)]
                                         : float(0.5 + 0.45 * std::sin(0.2 * x + c) * std::cos(0.1 * y)) +
                                               float(rng.Below(64)) / 65536.0f;
                     }

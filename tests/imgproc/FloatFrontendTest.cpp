@@ -86,12 +86,12 @@ void CheckFrame(Rng& rng, int32_t width, int32_t height, size_t offset, int32_t 
                                     << " extra " << extra << " flip " << flip);
     constexpr uint32_t M = (1u << C) - 1;
     zl::TImgProcFrontendFloat4<P, C> fe;
-    static const float kSpecial[] = {0.0f, -0.0f, 1.0f, 2.0f, kInf, -kInf, 1e-30f, -0.5f, 0.5f, 0.999f};
+    static const float kEdgeValues[] = {0.0f, -0.0f, 1.0f, 2.0f, kInf, -kInf, 1e-30f, -0.5f, 0.5f, 0.999f};
     HostPlane src(width, height, offset, extra);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
-                src.Px(x, y)[c] = rng.Below(8) == 0 ? kSpecial[rng.Below(10)]
+                src.Px(x, y)[c] = rng.Below(8) == 0 ? kEdgeValues[rng.Below(10)]
                                                     : float(int32_t(rng.Below(1 << 24)) - (1 << 21)) / float(1 << 23);
     const auto before = src.Bytes();
     Internal in(width, height);

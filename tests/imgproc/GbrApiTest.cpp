@@ -4,7 +4,7 @@
 #include "imgproc/GbrR210FloatBayerApi.h"
 
 using namespace zltest;
-using namespace zlspecial;
+using namespace zlhosts;
 
 namespace {
 

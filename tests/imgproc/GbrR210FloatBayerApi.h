@@ -13,7 +13,7 @@
 #include "api/ApiTestUtil.h"
 #include "support/TestData.h"
 
-namespace zlspecial {
+namespace zlhosts {
 
 struct Stream {
     std::vector<uint8_t> header;
@@ -127,4 +127,4 @@ inline int32_t DefaultCompressed(int32_t h, int32_t host, int32_t w, int32_t hgt
     return c.format;
 }
 
-} // namespace zlspecial
+} // namespace zlhosts
