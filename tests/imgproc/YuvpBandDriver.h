@@ -97,7 +97,7 @@ public:
 
         Plan plan(Blocks(height));
         for (int32_t b = 0; b < plan.blocks; ++b)
-            plan.Add(0, [=, &fe](int32_t) {
+            plan.Add(0, [=, this, &fe](int32_t) {
                 PlaneRef h[4], in[4];
                 HostBand(hostPlanes, fe, b, height, flip, false, h);
                 InternalBand(internal, *fe.activeBackend, b, height, flip, in);
@@ -108,7 +108,7 @@ public:
             for (int32_t p = 0; p < conv->PassCount(); ++p) {
                 phase = NextPhase(*conv, p, phase, height);
                 for (int32_t b = 0; b < plan.blocks; ++b)
-                    plan.Add(phase, [=](int32_t) {
+                    plan.Add(phase, [=, this](int32_t) {
                         conv->ConvertRowRange(internal, convPlanes, width, height,
                                               zl::RowRange{b * blockHeight_, RowsOfBlock(b, height)}, p);
                     }, b);
@@ -153,7 +153,7 @@ public:
 
         Plan plan(Blocks(height));
         for (int32_t b = 0; b < plan.blocks; ++b)
-            plan.Add(0, [=, &coded, &in](int32_t) {
+            plan.Add(0, [=, this, &coded, &in](int32_t) {
                 // stands in for entropy decoding and reconstruction of the band
                 for (int32_t i = 0; i < coded.PlaneCount(); ++i) {
                     const int32_t r0 = coded.PlaneRows(i, b * blockHeight_);
@@ -168,7 +168,7 @@ public:
             for (int32_t p = 0; p < conv->PassCount(); ++p) {
                 phase = NextPhase(*conv, p, phase, height);
                 for (int32_t b = 0; b < plan.blocks; ++b)
-                    plan.Add(phase, [=](int32_t) {
+                    plan.Add(phase, [=, this](int32_t) {
                         conv->ConvertRowRange(convPlanes, internal, width, height,
                                               zl::RowRange{b * blockHeight_, RowsOfBlock(b, height)}, p);
                     }, b);
@@ -176,7 +176,7 @@ public:
         if (conv && route.joinAfterConversion)
             ++phase;
         for (int32_t b = 0; b < plan.blocks; ++b)
-            plan.Add(phase, [=, &fe](int32_t) {
+            plan.Add(phase, [=, this, &fe](int32_t) {
                 PlaneRef h[4], inPlanes[4];
                 HostBand(hostPlanes, fe, b, height, flip, flip, h);
                 InternalBand(internal, *fe.activeBackend, b, height, false, inPlanes);
