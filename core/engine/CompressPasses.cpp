@@ -10,18 +10,10 @@
 
 namespace zl {
 
-namespace {
-
-int32_t HeaderHeight(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffHeight)); }
-int32_t HeaderWidth(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffWidth)); }
-int32_t HeaderBlockHeight(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffBlockHeight)); }
-
-} // namespace
-
 int32_t Zephlane::BuildStageItems(CompressInfo& ci, std::vector<StageItem>& items, int32_t firstKind,
                                   int32_t lastKind) {
-    const int32_t height = HeaderHeight(ci.activeHeader);
-    const int32_t bh = HeaderBlockHeight(ci.activeHeader);
+    const int32_t height = header::Height(ci.activeHeader);
+    const int32_t bh = header::BlockHeight(ci.activeHeader);
     int32_t phase = 0;
     items.clear();
     items.push_back({0, firstKind, 0});
@@ -54,7 +46,7 @@ int32_t Zephlane::BuildStageItems(CompressInfo& ci, std::vector<StageItem>& item
 
 void Zephlane::SplitOrJoinBlock(CompressInfo& ci, int32_t band) {
     const uint8_t* h = ci.activeHeader;
-    const int32_t width = HeaderWidth(h), height = HeaderHeight(h), bh = HeaderBlockHeight(h);
+    const int32_t width = header::Width(h), height = header::Height(h), bh = header::BlockHeight(h);
     const int32_t f = band * bh;
     const int32_t r = std::min(f + bh, height) - f;
     ImgProcFrontend& fe = *ci.route.frontend;
@@ -98,7 +90,7 @@ void Zephlane::ConvertBlockChroma(CompressInfo& ci, const PlaneRecord* source, c
     if (!k)
         return;
     const uint8_t* h = ci.activeHeader;
-    const int32_t width = HeaderWidth(h), height = HeaderHeight(h), bh = HeaderBlockHeight(h);
+    const int32_t width = header::Width(h), height = header::Height(h), bh = header::BlockHeight(h);
     const int32_t first = band * bh;
     const int32_t end = std::min(height, first + bh);
     PlaneRef src[4], dst[4];
@@ -296,7 +288,7 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
 
 uint32_t Zephlane::Compress(CompressInfo& ci) {
     const uint8_t* h = ci.activeHeader;
-    if (!h || !CheckDataFormat(ci.hostPlanes, ci.hostFormat, HeaderWidth(h), HeaderHeight(h)))
+    if (!h || !CheckDataFormat(ci.hostPlanes, ci.hostFormat, header::Width(h), header::Height(h)))
         return 0;
     LayoutFramePlanes(ci);
     PrepareConverterBuffers(ci);

@@ -7,13 +7,6 @@
 
 namespace zl {
 
-namespace {
-
-int32_t HeaderWidth(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffWidth)); }
-int32_t HeaderHeight(const uint8_t* h) { return int32_t(header::Read32(h + header::kOffHeight)); }
-
-} // namespace
-
 bool Zephlane::Interlaced(const CompressInfo& ci) const {
     return (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagInterlaced) != 0;
 }
@@ -79,7 +72,7 @@ bool Zephlane::InitDecompressInfo(CompressInfo& ci, const uint8_t* h, uint32_t l
 bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
     const uint8_t* h = ci.activeHeader;
     const uint32_t bh = header::Read32(h + header::kOffBlockHeight);
-    if (bh != 0 && !BlockHeightValid(bh, HeaderHeight(h), ci.route, Interlaced(ci), blockHeight))
+    if (bh != 0 && !BlockHeightValid(bh, header::Height(h), ci.route, Interlaced(ci), blockHeight))
         return false;
     PlanBlocks(ci);
 
@@ -120,7 +113,7 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
 
 void Zephlane::PlanBlocks(CompressInfo& ci) {
     const uint8_t* h = ci.activeHeader;
-    const int32_t width = HeaderWidth(h), height = HeaderHeight(h);
+    const int32_t width = header::Width(h), height = header::Height(h);
     const int32_t bh = int32_t(header::Read32(h + header::kOffBlockHeight));
     const ImgProcBackend& a = *ci.route.frontend->activeBackend;
     const size_t work = size_t((int64_t(width) + 128) * height * a.PlaneCount() * a.BytesPerSample() + 8192);

@@ -9,8 +9,6 @@ namespace zl {
 
 namespace {
 
-int64_t RoundUp(int64_t v, int64_t g) { return g > 0 ? (v + g - 1) / g * g : v; }
-
 // bytes of one row of host plane i
 int64_t RowBytes(const ImgProcFrontend& f, int32_t i, int32_t width) {
     return (int64_t(f.HostPlaneWidth(i, width)) * f.BytesPerGroup(i) + f.PixelsPerGroup(i) - 1) / f.PixelsPerGroup(i);

@@ -10,8 +10,6 @@ namespace {
 
 constexpr int64_t kSizeLimit = INT32_MAX;
 
-int64_t RoundUp(int64_t v, int64_t g) { return g > 0 ? (v + g - 1) / g * g : v; }
-
 // Largest frame the format can write: the raw coded planes plus the frame's
 // fixed parts, which the 256 KiB allowance covers unless the frame has very
 // many blocks.

@@ -25,6 +25,8 @@ struct ProcessingObjectsHolder {
     std::unique_ptr<ProcessingObjects> objects;
 };
 
+inline int64_t RoundUp(int64_t v, int64_t g) { return g > 0 ? (v + g - 1) / g * g : v; }
+
 // An owned buffer used from its first 16-byte boundary; it only grows.
 struct AlignedBuffer {
     std::unique_ptr<uint8_t[]> allocation;
@@ -71,6 +73,9 @@ inline void Write32(uint8_t* p, uint32_t v) {
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
+inline int32_t Width(const uint8_t* p) { return int32_t(Read32(p + kOffWidth)); }
+inline int32_t Height(const uint8_t* p) { return int32_t(Read32(p + kOffHeight)); }
+inline int32_t BlockHeight(const uint8_t* p) { return int32_t(Read32(p + kOffBlockHeight)); }
 // magic, length field >= 32 and version <= 7
 bool LooksValid(const uint8_t* p, uint64_t length);
 int32_t CoderMode(const uint8_t* p);
