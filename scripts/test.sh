@@ -7,13 +7,18 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 out=${ZL_BUILD_ROOT:-$root/build}
 jobs=$(nproc)
+# sanitizer builds need about 2 GiB per compiler
+mem_gib=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo)
+san_jobs=$(( mem_gib / 2 )); [ "$san_jobs" -lt 2 ] && san_jobs=2; [ "$san_jobs" -gt "$jobs" ] && san_jobs=$jobs
 
 "$root/scripts/install-deps.sh"
 
 configure_build() { # dir, cmake args...
   local dir=$1; shift
+  local j=$jobs
+  case "$*" in *ZL_SANITIZE*) j=$san_jobs ;; esac
   cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$j"
 }
 
 summary=()
