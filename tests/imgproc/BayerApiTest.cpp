@@ -1,3 +1,4 @@
+#include <climits>
 #include "imgproc/GbrR210FloatBayerApi.h"
 
 using namespace zltest;
@@ -15,10 +16,13 @@ int32_t MinPitch(int32_t w) { return ((12 * w + 7) / 8 + 3) / 4 * 4; }
 // Photosite i of a row (12 bits; the first of a group in the top bits of
 // its first little-endian word).
 
-void SetPhotosite(uint8_t* row, int32_t i, uint32_t v) {
+// Bits that would fall at or past `limit` bytes are left alone.
+void SetPhotosite(uint8_t* row, int32_t i, uint32_t v, int32_t limit = INT32_MAX) {
     for (int b = 0; b < 12; ++b) {
         const int32_t bit = 96 * (i / 8) + 12 * (i % 8) + b;  // from the top of the group's 96 bits
         const int32_t word = bit / 32, shift = 31 - bit % 32;
+        if (4 * word + shift / 8 >= limit)
+            continue;
         uint8_t* byte = row + 4 * word + shift / 8;
         const uint8_t m = uint8_t(1u << (shift % 8));
         *byte = ((v >> (11 - b)) & 1) ? uint8_t(*byte | m) : uint8_t(*byte & ~m);
@@ -50,7 +54,7 @@ TEST_F(BayerApi, EveryOrderRoundTripsAtTheMinimumPitch) {
                                 SetPhotosite(noisy.Row(0, y), x, (x * 37 + y * 101 + rng.Below(64)) & 4095);
                             std::memcpy(clean.Row(0, y), noisy.Row(0, y), size_t(pitch));
                             for (int32_t x = w; x < 8 * ((w + 7) / 8) && 3 * x / 2 < pitch; ++x)
-                                SetPhotosite(clean.Row(0, y), x, 0);
+                                SetPhotosite(clean.Row(0, y), x, 0, pitch);
                         }
                         const auto before = noisy.Bytes();
                         Stream a, b;
