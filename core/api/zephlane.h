@@ -1,4 +1,5 @@
-/* Zephlane lossless intra-frame video codec: public C interface. */
+/* Zephlane lossless intra-frame video codec: public C interface.
+   Define ZL_STATIC when linking the core statically on Windows. */
 #ifndef ZEPHLANE_H
 #define ZEPHLANE_H
 
@@ -7,6 +8,8 @@
 #if defined(_WIN32)
 #  if defined(ZL_BUILDING_LIBRARY)
 #    define ZL_API __declspec(dllexport)
+#  elif defined(ZL_STATIC)
+#    define ZL_API
 #  else
 #    define ZL_API __declspec(dllimport)
 #  endif
