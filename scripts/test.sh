@@ -46,7 +46,7 @@ ASAN_OPTIONS=detect_leaks=1 run_ctest asan "$out/asan"
 
 echo "=== thread sanitizer"
 configure_build "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=thread -DZL_BUILD_BENCH=OFF
-run_ctest tsan "$out/tsan" -R 'ThreadPool|Threads'
+run_ctest tsan "$out/tsan" -R 'ThreadPool|Threads|YuvpApiConvert|Frames\.ThreadCount'
 
 echo "=== Windows 64-bit (wine64)"
 configure_build "$out/mingw64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
