@@ -73,8 +73,9 @@ bool Zephlane::CheckDataFormat(const PlaneRecord planes[4], int32_t format, int3
         const int64_t rows = f.HostPlaneRows(i, height);
         if (int64_t(p.size) < rows * minStride)
             return false;
-        // every row is reached at the given stride: the last one must end inside the plane
-        if (rows > 0 && int64_t(p.size) < (rows - 1) * int64_t(p.stride) + row)
+        // every row is reached at the given stride: the last one, with the
+        // alignment padding a frontend may touch, must end inside the plane
+        if (rows > 0 && int64_t(p.size) < (rows - 1) * int64_t(p.stride) + minStride)
             return false;
     }
     return true;
