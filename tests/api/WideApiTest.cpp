@@ -1,6 +1,7 @@
 // 48-bit and 64-bit RGB(A) hosts through the C interface: every host to each
 // of its 10-, 12- and 14-bit formats and back into every host the format
 // reaches, in both sample ranges, top-down and bottom-up.
+#include <algorithm>
 #include <cmath>
 
 #include "api/ApiTestUtil.h"
