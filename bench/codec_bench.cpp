@@ -23,6 +23,9 @@
 #include <tuple>
 #include <vector>
 
+#include <cctype>
+
+#include <dirent.h>
 #include <strings.h>
 
 #include "zephlane.h"
@@ -304,6 +307,110 @@ void RenderRow(int32_t w, int32_t h, int32_t frame, int32_t y, uint16_t* out) {
     }
 }
 
+// ---------------------------------------------------------------- natural frames
+
+// Photographs given as binary PPM files (P6, 8 or 16 bits); frame i of a size
+// is picture i (cycling) of the pictures of exactly that size.
+struct Picture {
+    int32_t w = 0, h = 0;
+    std::vector<uint16_t> rgb; // 16-bit R, G, B
+};
+
+std::string g_naturalDir;
+std::vector<Picture> g_pictures;
+
+bool ReadPpm(const std::string& path, Picture& pic) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    auto number = [&](long& v) {
+        int c = std::fgetc(file);
+        while (c == '#' || std::isspace(c)) {
+            if (c == '#')
+                while (c != '\n' && c != EOF)
+                    c = std::fgetc(file);
+            c = std::fgetc(file);
+        }
+        v = 0;
+        int digits = 0;
+        while (c >= '0' && c <= '9' && digits < 9) {
+            v = v * 10 + (c - '0');
+            c = std::fgetc(file);
+            ++digits;
+        }
+        return digits > 0 && std::isspace(c);
+    };
+    long w = 0, h = 0, maxval = 0;
+    bool ok = std::fgetc(file) == 'P' && std::fgetc(file) == '6' && number(w) && number(h) && number(maxval) &&
+              w > 0 && h > 0 && w <= 16384 && h <= 16384 && maxval > 0 && maxval <= 65535;
+    if (ok) {
+        const size_t bps = maxval > 255 ? 2 : 1;
+        std::vector<uint8_t> raw(size_t(w) * size_t(h) * 3 * bps);
+        ok = std::fread(raw.data(), 1, raw.size(), file) == raw.size();
+        if (ok) {
+            pic.w = int32_t(w);
+            pic.h = int32_t(h);
+            pic.rgb.resize(size_t(w) * size_t(h) * 3);
+            for (size_t i = 0; i < pic.rgb.size(); ++i) {
+                const uint32_t v = bps == 2 ? uint32_t(raw[2 * i]) << 8 | raw[2 * i + 1] : raw[i];
+                pic.rgb[i] = uint16_t((v * 65535 + uint32_t(maxval) / 2) / uint32_t(maxval));
+            }
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool LoadPictures(const std::string& dir, std::string& why) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ppm") == 0)
+                names.push_back(n);
+        }
+        closedir(d);
+    } else {
+        why = "cannot read " + dir;
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        Picture pic;
+        if (!ReadPpm(dir + "/" + n, pic)) {
+            why = dir + "/" + n + " is not a binary PPM picture";
+            return false;
+        }
+        g_pictures.push_back(std::move(pic));
+    }
+    if (g_pictures.empty())
+        why = "no .ppm pictures in " + dir;
+    return !g_pictures.empty();
+}
+
+std::vector<const Picture*> PicturesOf(int32_t w, int32_t h) {
+    std::vector<const Picture*> out;
+    for (const Picture& p : g_pictures)
+        if (p.w == w && p.h == h)
+            out.push_back(&p);
+    return out;
+}
+
+// One row of a picture in 16-bit RGBA, with the scene's soft alpha.
+void PictureRow(const Picture& pic, int32_t y, uint16_t* out) {
+    const float sx = 1920.0f / float(pic.w), sy = 1080.0f / float(pic.h);
+    const float Y = (float(y) + 0.5f) * sy;
+    const uint16_t* in = &pic.rgb[size_t(y) * size_t(pic.w) * 3];
+    for (int32_t x = 0; x < pic.w; ++x) {
+        const float X = (float(x) + 0.5f) * sx;
+        const float corner = std::clamp(std::sqrt(X * X + Y * Y) / 400.0f, 0.0f, 1.0f);
+        out[4 * x] = in[3 * x];
+        out[4 * x + 1] = in[3 * x + 1];
+        out[4 * x + 2] = in[3 * x + 2];
+        out[4 * x + 3] = uint16_t((0.3f + 0.7f * corner) * 65535.0f + 0.5f);
+    }
+}
+
 // Scene frames drawn straight into one of the layouts below.
 int32_t GeneratorFormat(int32_t compressed) {
     switch (compressed) {
@@ -348,7 +455,13 @@ inline uint32_t Clamp16(float v) { return uint32_t(std::clamp(v + 0.5f, 0.0f, 65
 void Synthesize(int32_t format, int32_t w, int32_t h, int32_t index, HostFrame& f, std::vector<uint16_t>& rows,
                 Workers& workers) {
     rows.resize(size_t(w) * size_t(h) * 4);
-    workers.Run(h, workers.Size(), [&](int y) { RenderRow(w, h, index, y, &rows[size_t(y) * size_t(w) * 4]); });
+    const std::vector<const Picture*> pictures = PicturesOf(w, h);
+    workers.Run(h, workers.Size(), [&](int y) {
+        if (!pictures.empty())
+            PictureRow(*pictures[size_t(index) % pictures.size()], y, &rows[size_t(y) * size_t(w) * 4]);
+        else
+            RenderRow(w, h, index, y, &rows[size_t(y) * size_t(w) * 4]);
+    });
     const ZephlanePlanes& pl = f.planes;
     auto row = [&](int plane, int y) { return static_cast<uint8_t*>(pl.plane[plane].data) + size_t(y) * size_t(pl.plane[plane].stride); };
     auto px = [&](int x, int y) { return &rows[(size_t(y) * size_t(w) + size_t(x)) * 4]; };
@@ -575,7 +688,7 @@ struct Options {
     std::string input;
     int32_t inputFormat = 0;
     int32_t w = 1920, h = 1080;
-    bool sizeGiven = false, all = false;
+    bool sizeGiven = false, all = false, framesGiven = false;
 };
 
 int g_failures = 0;
@@ -802,6 +915,9 @@ void Usage() {
         "  --frames N        frames per route (default 10)\n"
         "  --threads LIST    comma-separated thread counts, 'all' for every core (default 1,all)\n"
         "  --size WxH        frame size of routes without one (default 1920x1080)\n"
+        "  --natural DIR     photographs (binary PPM files, e.g. made by natural-frames.sh) in place of\n"
+        "                    the synthetic scene; frame i of a size is the i-th picture of that size,\n"
+        "                    and a route runs every picture of its size unless --frames is given\n"
         "  --input FILE --format NAME --size WxH\n"
         "                    raw frames of one host layout, in the codec's default plane layout,\n"
         "                    back to back; every encode route of the layout unless --routes names\n"
@@ -871,6 +987,7 @@ int main(int argc, char** argv) {
         else if (a == "--frames") {
             value(v);
             opt.frames = std::atoi(v.c_str());
+            opt.framesGiven = true;
         } else if (a == "--size") {
             value(v);
             if (!ParseSize(v, opt.w, opt.h)) {
@@ -882,6 +999,8 @@ int main(int argc, char** argv) {
             value(opt.input);
         else if (a == "--format")
             value(formatName);
+        else if (a == "--natural")
+            value(g_naturalDir);
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -898,6 +1017,13 @@ int main(int argc, char** argv) {
     if (zephlane_library_init() != 0) {
         std::fprintf(stderr, "the codec library does not initialise\n");
         return 1;
+    }
+    if (!g_naturalDir.empty()) {
+        std::string why;
+        if (!opt.input.empty() || !LoadPictures(g_naturalDir, why)) {
+            std::fprintf(stderr, "%s\n", opt.input.empty() ? why.c_str() : "--natural and --input exclude each other");
+            return 2;
+        }
     }
     if (!opt.input.empty()) {
         opt.inputFormat = FormatByName(formatName);
@@ -945,9 +1071,15 @@ int main(int argc, char** argv) {
 
     const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     Workers workers(std::max(cores, opt.threads.back()));
-    std::printf("codec benchmark, %s build, %d cores, %d frame(s) per route; MB = 10^6 bytes of host frame,\n"
-                "speeds are medians over the frames, (x) the fraction of the memory copy speed at the same thread count\n",
-                ZL_BENCH_VARIANT, cores, opt.frames);
+    if (g_naturalDir.empty())
+        std::printf("codec benchmark, %s build, %d cores, %d frame(s) per route of a synthetic scene;\n", ZL_BENCH_VARIANT,
+                    cores, opt.frames);
+    else
+        std::printf("codec benchmark, %s build, %d cores, %s per route of the photographs in %s;\n", ZL_BENCH_VARIANT,
+                    cores, opt.framesGiven ? (std::to_string(opt.frames) + " frame(s)").c_str() : "every picture",
+                    g_naturalDir.c_str());
+    std::printf("MB = 10^6 bytes of host frame, speeds are medians over the frames,\n"
+                "(x) the fraction of the memory copy speed at the same thread count\n");
     std::printf("%-28s %-10s %7s %6s %6s %4s %9s %6s %9s %6s %9s  %s\n", "route", "size", "MB", "ratio", "bpp", "thr",
                 "comp MB/s", "(x)", "deco MB/s", "(x)", "copy MB/s", "check");
 
@@ -957,9 +1089,17 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < opt.routes.size();) {
         const RouteSpec& first = opt.routes[i];
         std::string why;
-        const bool ok = opt.inputFormat
-                            ? ReadFrames(opt.input, opt.inputFormat, first.w, first.h, opt.frames, frames, why)
-                            : ProduceFrames(first.host, first.w, first.h, opt.frames, frames, workers, why);
+        int32_t count = opt.frames;
+        if (!g_naturalDir.empty() && !opt.framesGiven)
+            count = int32_t(std::min<size_t>(PicturesOf(first.w, first.h).size(), 10000));
+        bool ok;
+        if (!g_naturalDir.empty() && PicturesOf(first.w, first.h).empty()) {
+            why = "no pictures of " + std::to_string(first.w) + "x" + std::to_string(first.h) + " in " + g_naturalDir;
+            ok = false;
+        } else {
+            ok = opt.inputFormat ? ReadFrames(opt.input, opt.inputFormat, first.w, first.h, count, frames, why)
+                                 : ProduceFrames(first.host, first.w, first.h, count, frames, workers, why);
+        }
         size_t j = i;
         for (; j < opt.routes.size() && opt.routes[j].host == first.host && opt.routes[j].w == first.w &&
                opt.routes[j].h == first.h;

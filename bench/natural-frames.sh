@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes natural test frames for the codec benchmark: centre crops of the
+# photographs of Debian's plasma-workspace-wallpapers package, as binary PPM
+# files named natural-WxH-NN.ppm.
+#   bench/natural-frames.sh OUTDIR [WxH ...]     (default 1920x1080 3840x2160)
+# Needs the packages plasma-workspace-wallpapers and netpbm. Photographs
+# smaller than a size are left out of that size.
+set -euo pipefail
+out=${1:?usage: natural-frames.sh OUTDIR [WxH ...]}
+shift
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 3840x2160)
+src=${ZL_WALLPAPERS:-/usr/share/wallpapers}
+for tool in jpegtopnm pamcut pamfile; do
+  command -v "$tool" >/dev/null || { echo "natural-frames: $tool is missing (Debian package netpbm)" >&2; exit 1; }
+done
+[ -d "$src" ] || { echo "natural-frames: $src is missing (Debian package plasma-workspace-wallpapers)" >&2; exit 1; }
+mkdir -p "$out"
+
+# the largest landscape JPEG of every wallpaper, in name order
+mapfile -t photos < <(
+  for d in "$src"/*/contents/images; do
+    best="" area=0
+    for f in "$d"/*.jpg; do
+      [ -f "$f" ] || continue
+      n=$(basename "$f" .jpg)
+      w=${n%x*} h=${n#*x}
+      [[ $w =~ ^[0-9]+$ && $h =~ ^[0-9]+$ ]] || continue
+      [ "$w" -ge "$h" ] || continue
+      if [ $((w * h)) -gt "$area" ]; then best=$f area=$((w * h)); fi
+    done
+    [ -n "$best" ] && echo "$best"
+  done | sort)
+[ ${#photos[@]} -gt 0 ] || { echo "natural-frames: no photographs in $src" >&2; exit 1; }
+
+for size in "${sizes[@]}"; do
+  cw=${size%x*} chh=${size#*x}
+  k=0
+  for f in "${photos[@]}"; do
+    name=$(printf '%s/natural-%s-%02d.ppm' "$out" "$size" "$k")
+    if [ ! -s "$name" ]; then
+      tmp=$name.tmp
+      jpegtopnm -quiet "$f" >"$tmp.pnm" 2>/dev/null || { rm -f "$tmp.pnm"; continue; }
+      read -r pw ph < <(pamfile "$tmp.pnm" | sed -E 's/.*, ([0-9]+) by ([0-9]+) .*/\1 \2/')
+      if ! pamfile "$tmp.pnm" | grep -q PPM || [ "$pw" -lt "$cw" ] || [ "$ph" -lt "$chh" ]; then
+        rm -f "$tmp.pnm"
+        continue
+      fi
+      pamcut -left $(((pw - cw) / 2)) -top $(((ph - chh) / 2)) -width "$cw" -height "$chh" "$tmp.pnm" >"$tmp"
+      rm -f "$tmp.pnm"
+      mv "$tmp" "$name"
+    fi
+    k=$((k + 1))
+  done
+  echo "natural-frames: $k frame(s) of $size in $out"
+done
