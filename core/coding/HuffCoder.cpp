@@ -1,6 +1,7 @@
 #include "coding/HuffCoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace zl {
@@ -227,54 +228,110 @@ void ZL_HUFF_CLASS::Encode(BitWriter& writer, const void* symbols, uint32_t coun
     EncodePlain(writer, static_cast<const Symbol*>(symbols), count);
 }
 
+namespace {
+
+// Writer state in registers.
+struct EncodeState {
+    uint64_t acc;
+    uint64_t f;
+    uint8_t* cur;
+    explicit EncodeState(const BitWriter& w) : acc(w.accumulator), f(w.freeBits), cur(w.current) {}
+    void Save(BitWriter& w) const {
+        w.accumulator = acc;
+        w.freeBits = f;
+        w.current = cur;
+    }
+};
+
+// Codes kBatch symbols, storing once when they fit after the last store.
+template <typename Symbol, uint32_t Batch, uint32_t Mask>
+[[gnu::always_inline]] inline void PlainStep(EncodeState& e, const HuffSymbolCode* ct, const Symbol* s)
+{
+    constexpr uint32_t kHalf = Batch / 2;
+    HuffSymbolCode c[Batch];
+    uint32_t first = 0, second = 0;
+    for (uint32_t k = 0; k < kHalf; ++k) {
+        c[k] = ct[s[k] & Mask];
+        first += c[k].length;
+    }
+    for (uint32_t k = kHalf; k < Batch; ++k) {
+        c[k] = ct[s[k] & Mask];
+        second += c[k].length;
+    }
+    if (first + second <= e.f) {
+        for (uint32_t k = 0; k < Batch; ++k)
+            e.acc = (e.acc << c[k].length) | c[k].code;
+        e.f -= first + second;
+        BitStoreWord(e.acc, e.f, e.cur);
+    } else {
+        for (uint32_t k = 0; k < kHalf; ++k)
+            e.acc = (e.acc << c[k].length) | c[k].code;
+        e.f -= first;
+        BitStoreWord(e.acc, e.f, e.cur);
+        for (uint32_t k = kHalf; k < Batch; ++k)
+            e.acc = (e.acc << c[k].length) | c[k].code;
+        e.f -= second;
+        BitStoreWord(e.acc, e.f, e.cur);
+    }
+}
+
+// Codes eight bytes as four joined pairs.
+[[gnu::always_inline]] inline void PairStep(EncodeState& e, const HuffPairCode* pt, const uint8_t* s)
+{
+    // eight symbols as four little-endian pairs
+    uint64_t v;
+    std::memcpy(&v, s, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    const HuffPairCode a = pt[v & 0xffff];
+    const HuffPairCode b = pt[(v >> 16) & 0xffff];
+    const HuffPairCode c = pt[(v >> 32) & 0xffff];
+    const HuffPairCode d = pt[v >> 48];
+    const uint32_t first = a.length + b.length;
+    const uint32_t second = c.length + d.length;
+    const uint32_t total = first + second;
+    if (total < 64 && total <= e.f) {
+        // the codes joined off the accumulator's dependency chain
+        const uint64_t ab = (uint64_t(a.code) << b.length) | b.code;
+        const uint64_t cd = (uint64_t(c.code) << d.length) | d.code;
+        e.acc = (e.acc << total) | (ab << second) | cd;
+        e.f -= total;
+        BitStoreWord(e.acc, e.f, e.cur);
+    } else {
+        e.acc = (e.acc << a.length) | a.code;
+        e.acc = (e.acc << b.length) | b.code;
+        e.f -= first;
+        BitStoreWord(e.acc, e.f, e.cur);
+        e.acc = (e.acc << c.length) | c.code;
+        e.acc = (e.acc << d.length) | d.code;
+        e.f -= second;
+        BitStoreWord(e.acc, e.f, e.cur);
+    }
+}
+
+template <typename Symbol, uint32_t Mask>
+inline void SingleSteps(EncodeState& e, const HuffSymbolCode* ct, const Symbol* s, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const HuffSymbolCode c = ct[s[i] & Mask];
+        e.acc = (e.acc << c.length) | c.code;
+        e.f -= c.length;
+        BitStoreWord(e.acc, e.f, e.cur);
+    }
+}
+
+} // namespace
+
 ZL_HUFF_TEMPLATE
 void ZL_HUFF_CLASS::EncodePlain(BitWriter& writer, const Symbol* s, uint32_t count) const
 {
-    constexpr uint32_t kMask = kAlphabet - 1;
-    constexpr uint32_t kHalf = kBatch / 2;
     const HuffSymbolCode* ct = codeTable.data();
-    uint64_t acc = writer.accumulator;
-    uint64_t f = writer.freeBits;
-    uint8_t* cur = writer.current;
-
+    EncodeState e(writer);
     uint32_t i = 0;
-    for (; count - i >= kBatch; i += kBatch) {
-        HuffSymbolCode c[kBatch];
-        uint32_t first = 0, second = 0;
-        for (uint32_t k = 0; k < kHalf; ++k) {
-            c[k] = ct[s[i + k] & kMask];
-            first += c[k].length;
-        }
-        for (uint32_t k = kHalf; k < kBatch; ++k) {
-            c[k] = ct[s[i + k] & kMask];
-            second += c[k].length;
-        }
-        if (first + second <= f) {
-            for (uint32_t k = 0; k < kBatch; ++k)
-                acc = (acc << c[k].length) | c[k].code;
-            f -= first + second;
-            BitStoreWord(acc, f, cur);
-        } else {
-            for (uint32_t k = 0; k < kHalf; ++k)
-                acc = (acc << c[k].length) | c[k].code;
-            f -= first;
-            BitStoreWord(acc, f, cur);
-            for (uint32_t k = kHalf; k < kBatch; ++k)
-                acc = (acc << c[k].length) | c[k].code;
-            f -= second;
-            BitStoreWord(acc, f, cur);
-        }
-    }
-    for (; i < count; ++i) {
-        const HuffSymbolCode c = ct[s[i] & kMask];
-        acc = (acc << c.length) | c.code;
-        f -= c.length;
-        BitStoreWord(acc, f, cur);
-    }
-
-    writer.accumulator = acc;
-    writer.freeBits = f;
-    writer.current = cur;
+    for (; count - i >= kBatch; i += kBatch)
+        PlainStep<Symbol, kBatch, kAlphabet - 1>(e, ct, s + i);
+    SingleSteps<Symbol, kAlphabet - 1>(e, ct, s + i, count - i);
+    e.Save(writer);
 }
 
 ZL_HUFF_TEMPLATE
@@ -289,48 +346,59 @@ void ZL_HUFF_CLASS::EncodePairs(BitWriter& writer, const void* symbols, uint32_t
         }
         const uint8_t* s = static_cast<const uint8_t*>(symbols);
         const HuffPairCode* pt = pairTable.data();
-        const HuffSymbolCode* ct = codeTable.data();
-        uint64_t acc = writer.accumulator;
-        uint64_t f = writer.freeBits;
-        uint8_t* cur = writer.current;
-
+        EncodeState e(writer);
         uint32_t i = 0;
-        for (; count - i >= 8; i += 8) {
-            const HuffPairCode a = pt[s[i] | uint32_t(s[i + 1]) << 8];
-            const HuffPairCode b = pt[s[i + 2] | uint32_t(s[i + 3]) << 8];
-            const HuffPairCode c = pt[s[i + 4] | uint32_t(s[i + 5]) << 8];
-            const HuffPairCode d = pt[s[i + 6] | uint32_t(s[i + 7]) << 8];
-            const uint32_t first = a.length + b.length;
-            const uint32_t second = c.length + d.length;
-            if (first + second <= f) {
-                acc = (acc << a.length) | a.code;
-                acc = (acc << b.length) | b.code;
-                acc = (acc << c.length) | c.code;
-                acc = (acc << d.length) | d.code;
-                f -= first + second;
-                BitStoreWord(acc, f, cur);
-            } else {
-                acc = (acc << a.length) | a.code;
-                acc = (acc << b.length) | b.code;
-                f -= first;
-                BitStoreWord(acc, f, cur);
-                acc = (acc << c.length) | c.code;
-                acc = (acc << d.length) | d.code;
-                f -= second;
-                BitStoreWord(acc, f, cur);
-            }
-        }
-        for (; i < count; ++i) {
-            const HuffSymbolCode c = ct[s[i]];
-            acc = (acc << c.length) | c.code;
-            f -= c.length;
-            BitStoreWord(acc, f, cur);
-        }
-
-        writer.accumulator = acc;
-        writer.freeBits = f;
-        writer.current = cur;
+        for (; count - i >= 8; i += 8)
+            PairStep(e, pt, s + i);
+        SingleSteps<uint8_t, kAlphabet - 1>(e, codeTable.data(), s + i, count - i);
+        e.Save(writer);
     }
+}
+
+ZL_HUFF_TEMPLATE
+void ZL_HUFF_CLASS::EncodeTwo(BitWriter& w0, const void* symbols0, uint32_t n0, const HuffCoder& other,
+                              BitWriter& w1, const void* symbols1, uint32_t n1) const
+{
+    if (other.symbolBits != int32_t(SymbolBits) || other.pairEncoding != pairEncoding) {
+        Encode(w0, symbols0, n0);
+        other.Encode(w1, symbols1, n1);
+        return;
+    }
+    const ZL_HUFF_CLASS& c1 = static_cast<const ZL_HUFF_CLASS&>(other);
+    const Symbol* s0 = static_cast<const Symbol*>(symbols0);
+    const Symbol* s1 = static_cast<const Symbol*>(symbols1);
+    EncodeState e0(w0), e1(w1);
+    uint32_t i = 0;
+    bool done = false;
+    if constexpr (SymbolBits == 8) {
+        if (pairEncoding) {
+            if (pairTable.size() != size_t(kAlphabet) * kAlphabet ||
+                c1.pairTable.size() != size_t(kAlphabet) * kAlphabet) {
+                Encode(w0, symbols0, n0);
+                other.Encode(w1, symbols1, n1);
+                return;
+            }
+            // the steps Encode would take on each, interleaved
+            for (; n0 - i >= 8 && n1 - i >= 8; i += 8) {
+                PairStep(e0, pairTable.data(), s0 + i);
+                PairStep(e1, c1.pairTable.data(), s1 + i);
+            }
+            e0.Save(w0);
+            e1.Save(w1);
+            done = true;
+        }
+    }
+    if (!done) {
+        for (; n0 - i >= kBatch && n1 - i >= kBatch; i += kBatch) {
+            PlainStep<Symbol, kBatch, kAlphabet - 1>(e0, codeTable.data(), s0 + i);
+            PlainStep<Symbol, kBatch, kAlphabet - 1>(e1, c1.codeTable.data(), s1 + i);
+        }
+        e0.Save(w0);
+        e1.Save(w1);
+    }
+    // whole steps were taken on both: Encode goes on where they stopped
+    Encode(w0, s0 + i, n0 - i);
+    c1.Encode(w1, s1 + i, n1 - i);
 }
 
 ZL_HUFF_TEMPLATE
@@ -416,6 +484,47 @@ void ZL_HUFF_CLASS::Decode(BitReader& reader, void* outPtr, uint32_t count) cons
     reader.accumulator = W;
     reader.freeBits = u;
     reader.current = const_cast<uint8_t*>(cur);
+}
+
+ZL_HUFF_TEMPLATE
+void ZL_HUFF_CLASS::DecodeTwo(BitReader& r0, void* out0, uint32_t n0, const HuffCoder& other, BitReader& r1,
+                              void* out1, uint32_t n1) const
+{
+    // held symbols or a coder of another depth: one after the other
+    if (other.symbolBits != int32_t(SymbolBits) || r0.carryCount != r0.carryPos || r1.carryCount != r1.carryPos) {
+        Decode(r0, out0, n0);
+        other.Decode(r1, out1, n1);
+        return;
+    }
+    const ZL_HUFF_CLASS& c1 = static_cast<const ZL_HUFF_CLASS&>(other);
+    const LookupEntry* lut0 = lookupTable.data();
+    const LookupEntry* lut1 = c1.lookupTable.data();
+    const HuffLongCode* lct0 = longCodeTable.data();
+    const HuffLongCode* lct1 = c1.longCodeTable.data();
+    uint64_t W0 = r0.accumulator, u0 = r0.freeBits, W1 = r1.accumulator, u1 = r1.freeBits;
+    const uint8_t* cur0 = r0.current;
+    const uint8_t* cur1 = r1.current;
+    const uint8_t* const end0 = r0.end;
+    const uint8_t* const end1 = r1.end;
+    Symbol* o0 = static_cast<Symbol*>(out0);
+    Symbol* o1 = static_cast<Symbol*>(out1);
+    Symbol* const e0 = o0 + n0;
+    Symbol* const e1 = o1 + n1;
+    // the cycles Decode would run on each, interleaved
+    while (size_t(e0 - o0) > kReserve && size_t(e1 - o1) > kReserve) {
+        DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(W0, u0, cur0, end0,
+                                                                                             lut0, lct0, o0);
+        DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(W1, u1, cur1, end1,
+                                                                                             lut1, lct1, o1);
+    }
+    r0.accumulator = W0;
+    r0.freeBits = u0;
+    r0.current = const_cast<uint8_t*>(cur0);
+    r1.accumulator = W1;
+    r1.freeBits = u1;
+    r1.current = const_cast<uint8_t*>(cur1);
+    Decode(r0, o0, uint32_t(e0 - o0));
+    c1.Decode(r1, o1, uint32_t(e1 - o1));
 }
 
 ZL_HUFF_TEMPLATE

@@ -230,20 +230,13 @@ void Zephlane::CompressBlocksPass1(CompressInfo& ci) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRecord* planes) {
-    BlockInfo& blk = blocks[size_t(index)];
-    HuffCoder& coder = *coders[size_t(blk.coder)];
-    const ImgProcBackend& b = *ci.route.backend;
-    const int32_t d = planes[blk.plane].stride;
-    const uint8_t* start = planes[blk.plane].data + int64_t(blk.firstRow) * d;
-    const int32_t bps = b.BytesPerSample();
-    const int32_t n = (d == bps * blk.width) ? blk.rows : 1;
-    BitWriter w;
-    InitBitWriter(w, blk.encodeBuffer.data(), blk.encodeBuffer.size());
-    for (int32_t r = 0; r < blk.rows; r += n)
-        coder.Encode(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
+namespace {
+
+// Falls back to raw samples when the coded payload is not smaller.
+void EndBlock(BlockInfo& blk, const HuffCoder& coder, BitWriter& w, const uint8_t* start, int32_t d, int32_t n,
+              int32_t bits) {
     blk.payloadSize = int32_t(FlushBitWriter(w));
-    const int64_t raw = (int64_t(blk.rows) * blk.width * b.BitDepth() + 7) / 8;
+    const int64_t raw = (int64_t(blk.rows) * blk.width * bits + 7) / 8;
     if (blk.payloadSize < raw)
         return;
     LogMessage("Entropy encode skipped (%d >= %d, cplane: %d, cplane blockid: %d, coderid: %d)\n", blk.payloadSize,
@@ -253,6 +246,45 @@ void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRe
         coder.WriteRaw(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
     blk.payloadSize = int32_t(FlushBitWriter(w));
     blk.flags |= 1;
+}
+
+} // namespace
+
+void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRecord* planes) {
+    BlockInfo& blk = blocks[size_t(index)];
+    HuffCoder& coder = *coders[size_t(blk.coder)];
+    const ImgProcBackend& b = *ci.route.backend;
+    const int32_t d = planes[blk.plane].stride;
+    const uint8_t* start = planes[blk.plane].data + int64_t(blk.firstRow) * d;
+    const int32_t n = (d == b.BytesPerSample() * blk.width) ? blk.rows : 1;
+    BitWriter w;
+    InitBitWriter(w, blk.encodeBuffer.data(), blk.encodeBuffer.size());
+    for (int32_t r = 0; r < blk.rows; r += n)
+        coder.Encode(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
+    EndBlock(blk, coder, w, start, d, n, b.BitDepth());
+}
+
+void Zephlane::EntropyEncodeTwoBlocks(CompressInfo& ci, int32_t first, int32_t second, const PlaneRecord* planes) {
+    BlockInfo& x = blocks[size_t(first)];
+    BlockInfo& y = blocks[size_t(second)];
+    const ImgProcBackend& b = *ci.route.backend;
+    const int32_t bps = b.BytesPerSample();
+    const int32_t dx = planes[x.plane].stride, dy = planes[y.plane].stride;
+    if (dx != bps * x.width || dy != bps * y.width) {
+        EntropyEncodeBlock(ci, first, planes);
+        EntropyEncodeBlock(ci, second, planes);
+        return;
+    }
+    const HuffCoder& cx = *coders[size_t(x.coder)];
+    const HuffCoder& cy = *coders[size_t(y.coder)];
+    const uint8_t* sx = planes[x.plane].data + int64_t(x.firstRow) * dx;
+    const uint8_t* sy = planes[y.plane].data + int64_t(y.firstRow) * dy;
+    BitWriter wx, wy;
+    InitBitWriter(wx, x.encodeBuffer.data(), x.encodeBuffer.size());
+    InitBitWriter(wy, y.encodeBuffer.data(), y.encodeBuffer.size());
+    cx.EncodeTwo(wx, sx, uint32_t(x.rows) * uint32_t(x.width), cy, wy, sy, uint32_t(y.rows) * uint32_t(y.width));
+    EndBlock(x, cx, wx, sx, dx, x.rows, b.BitDepth());
+    EndBlock(y, cy, wy, sy, dy, y.rows, b.BitDepth());
 }
 
 void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
@@ -280,10 +312,22 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
         coders[size_t(a)]->BuildFromFrequencies(alphabet, merged.data(), true);
     });
     timer.Stop();
-    pool.ParallelFor(int32_t(blocks.size()), [&](int32_t i, int32_t thread) {
-        ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
-        EntropyEncodeBlock(ci, i, residualPlanes);
-    });
+    // blocks two at a time, unless that leaves threads without work
+    const int32_t count = int32_t(blocks.size());
+    if (count >= 4 * pool.GetThreadCount()) {
+        pool.ParallelFor((count + 1) / 2, [&](int32_t i, int32_t thread) {
+            ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
+            if (2 * i + 1 < count)
+                EntropyEncodeTwoBlocks(ci, 2 * i, 2 * i + 1, residualPlanes);
+            else
+                EntropyEncodeBlock(ci, 2 * i, residualPlanes);
+        });
+    } else {
+        pool.ParallelFor(count, [&](int32_t i, int32_t thread) {
+            ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
+            EntropyEncodeBlock(ci, i, residualPlanes);
+        });
+    }
 }
 
 uint32_t Zephlane::Compress(CompressInfo& ci) {

@@ -39,6 +39,36 @@ void Zephlane::EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band,
     }
 }
 
+void Zephlane::EntropyDecodeBand(CompressInfo& ci, int32_t band, const PlaneRecord* set) {
+    const int32_t planes = ci.route.backend->PlaneCount();
+    const int32_t bps = ci.route.backend->BytesPerSample();
+    int32_t pending = -1; // a coded block waiting for a partner
+    for (int32_t p = 0; p < planes; ++p) {
+        const BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(band)];
+        const bool whole = blk.coder >= 0 && size_t(blk.coder) < coders.size() && coders[size_t(blk.coder)] &&
+                           !(blk.codedData[0] & 1) && set[p].stride == bps * blk.width;
+        if (!whole) {
+            EntropyDecodeBlock(ci, p, band, set);
+            continue;
+        }
+        if (pending < 0) {
+            pending = p;
+            continue;
+        }
+        const BlockInfo& a = blocks[size_t(pending) * size_t(bands) + size_t(band)];
+        BitReader ra, rb;
+        InitBitWriter(ra, const_cast<uint8_t*>(a.codedData) + 2, a.codedSize - 2);
+        InitBitWriter(rb, const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
+        coders[size_t(a.coder)]->DecodeTwo(ra, set[pending].data + int64_t(a.firstRow) * set[pending].stride,
+                                           uint32_t(a.rows) * uint32_t(a.width), *coders[size_t(blk.coder)], rb,
+                                           set[p].data + int64_t(blk.firstRow) * set[p].stride,
+                                           uint32_t(blk.rows) * uint32_t(blk.width));
+        pending = -1;
+    }
+    if (pending >= 0)
+        EntropyDecodeBlock(ci, pending, band, set);
+}
+
 void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
     BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
     const int32_t predictor = blk.codedData ? blk.codedData[1] : PREDICT_MEDIAN;
@@ -66,16 +96,16 @@ void Zephlane::DecompressBlocks(CompressInfo& ci) {
                 if (it.phase != phase)
                     continue;
                 switch (it.kind) {
-                case STAGE_DECODE:
-                    for (int32_t p = 0; p < planes; ++p) {
-                        {
-                            ScopedStage t(profileStages, STAGE_HUFFDECODE, thread);
-                            EntropyDecodeBlock(ci, p, band, set);
-                        }
-                        ScopedStage t(profileStages, STAGE_UNPREDICT, thread);
-                        UnpredictBlock(ci, p, band, set);
+                case STAGE_DECODE: {
+                    {
+                        ScopedStage t(profileStages, STAGE_HUFFDECODE, thread);
+                        EntropyDecodeBand(ci, band, set);
                     }
+                    ScopedStage t(profileStages, STAGE_UNPREDICT, thread);
+                    for (int32_t p = 0; p < planes; ++p)
+                        UnpredictBlock(ci, p, band, set);
                     break;
+                }
                 case STAGE_CONVERT: {
                     ScopedStage t(profileStages, STAGE_CONVERT, thread);
                     ConvertBlockChroma(ci, set, internalPlanes, it.pass, band);

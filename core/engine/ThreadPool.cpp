@@ -14,7 +14,9 @@ namespace zl {
 struct PoolWorker {
     int32_t index = 0;
     ThreadPool* pool = nullptr;
-    platform::Event finished{false, false};
+    uint32_t firstGeneration = 0; // the generation before its first loop
+    std::atomic<bool> asleep{false};
+    platform::Event wake{false, false};
     platform::Event exited{true, false};
 #if defined(_WIN32)
     HANDLE thread = nullptr;
@@ -25,16 +27,35 @@ struct PoolWorker {
 
 namespace {
 
-inline void CpuRelax(uint32_t& spins) {
-    if (++spins < 4096) {
+inline void CpuPause() {
 #if defined(_WIN32)
-        YieldProcessor();
+    YieldProcessor();
 #else
-        _mm_pause();
+    _mm_pause();
 #endif
-    } else {
-        // more threads than processors: let the others reach their wait
-        std::this_thread::yield();
+}
+
+// How long a thread spins for the next hand-off before it sleeps: loops of
+// one frame follow each other within this time.
+int64_t SpinTicks() {
+    static const int64_t ticks = platform::CounterFrequency() / 5000; // 200 us
+    return ticks;
+}
+
+// Spins until done() holds or the spin time is over; true when done.
+template <typename F>
+bool SpinUntil(F done) {
+    if (done())
+        return true;
+    const int64_t until = platform::CounterNow() + SpinTicks();
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            CpuPause();
+            if (done())
+                return true;
+        }
+        if (platform::CounterNow() > until)
+            return false;
     }
 }
 
@@ -71,38 +92,80 @@ void ThreadPool::RunItems(threading::Work& work, int32_t threadIndex) {
         work.run(i, threadIndex);
 }
 
-void ThreadPool::WorkerMain(PoolWorker& w) {
-    for (;;) {
-        ready_.fetch_add(1);
-        go_.Wait();
-        if (command_ == 1)
-            break;
-        if (command_ == 2)
-            RunItems(*currentWork_, w.index);
-        w.finished.Set();
-        done_.Wait();
+uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
+    auto changed = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+    if (!spin_ || !SpinUntil(changed)) {
+        for (;;) {
+            // announce the sleep, then look again: the owner raises the
+            // generation before it reads the flag (both sequentially
+            // consistent), so one of the two sees the other
+            w.asleep.store(true);
+            if (generation_.load() != seen) {
+                w.asleep.store(false);
+                break;
+            }
+            w.wake.Wait();
+            w.asleep.store(false);
+            if (changed())
+                break;
+        }
     }
-    w.finished.Set();
+    return generation_.load(std::memory_order_acquire);
+}
+
+void ThreadPool::WorkerMain(PoolWorker& w) {
+    uint32_t seen = w.firstGeneration;
+    for (;;) {
+        seen = AwaitGeneration(w, seen);
+        const int32_t command = command_;
+        if (command == 1)
+            break;
+        RunItems(*currentWork_, w.index);
+        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1 && ownerAsleep_.exchange(false))
+            ownerWake_.Set();
+    }
     w.exited.Set();
 }
 
-void ThreadPool::WaitReady() {
-    uint32_t spins = 0;
-    const int32_t n = int32_t(workers_.size());
-    while (ready_.load() < n)
-        CpuRelax(spins);
+void ThreadPool::Publish(int32_t command) {
+    command_ = command;
+    remaining_.store(int32_t(workers_.size()), std::memory_order_relaxed);
+    generation_.fetch_add(1);
+    for (auto& w : workers_)
+        if (w->asleep.exchange(false))
+            w->wake.Set();
+}
+
+void ThreadPool::AwaitWorkers() {
+    auto done = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
+    if (spin_ && SpinUntil(done))
+        return;
+    for (;;) {
+        ownerAsleep_.store(true);
+        if (done()) {
+            // a worker that saw the flag sets the event anyway: take it
+            if (!ownerAsleep_.exchange(false))
+                ownerWake_.Wait();
+            return;
+        }
+        ownerWake_.Wait();
+        if (done())
+            return;
+    }
 }
 
 void ThreadPool::StartWorkers() {
     StopWorkers();
-    ready_ = 0;
     startShort_ = false;
+    spin_ = threadCount_ <= GetProcessorCount();
     workers_.reserve(size_t(threadCount_ - 1));
+    const uint32_t seen = generation_.load();
     for (int32_t i = 1; i < threadCount_; ++i) {
         auto w = std::make_unique<PoolWorker>();
         w->index = i;
         w->pool = this;
-        if (!w->finished.Valid() || !w->exited.Valid()) {
+        w->firstGeneration = seen;
+        if (!w->wake.Valid() || !w->exited.Valid()) {
             startShort_ = true;
             break;
         }
@@ -121,27 +184,13 @@ void ThreadPool::StartWorkers() {
             break;
         }
 #endif
-        finishedEvents_.push_back(&w->finished);
         workers_.push_back(std::move(w));
     }
-    // one empty cycle so every worker is known to be waiting on go
-    WaitReady();
-    ready_ = 0;
-    done_.Reset();
-    command_ = 0;
-    go_.Set();
-    if (!workers_.empty())
-        platform::WaitAll(finishedEvents_.data(), int(finishedEvents_.size()));
-    go_.Reset();
-    done_.Set();
 }
 
 void ThreadPool::StopWorkers() {
     if (!workers_.empty()) {
-        // every worker is waiting on go (or about to)
-        WaitReady();
-        command_ = 1;
-        go_.Set();
+        Publish(1);
         for (auto& w : workers_) {
 #if defined(_WIN32)
             if (w->thread) {
@@ -157,10 +206,8 @@ void ThreadPool::StopWorkers() {
         }
     }
     workers_.clear();
-    finishedEvents_.clear();
-    ready_ = 0;
-    go_.Reset();
     command_ = 0;
+    remaining_ = 0;
 }
 
 void ThreadPool::EnsureWorkers() {
@@ -170,17 +217,14 @@ void ThreadPool::EnsureWorkers() {
 
 void ThreadPool::ParallelFor(threading::Work& work) {
     EnsureWorkers();
+    if (workers_.empty() || work.count <= 1) {
+        RunItems(work, 0);
+        return;
+    }
     currentWork_ = &work;
-    WaitReady();
-    ready_ = 0;
-    done_.Reset();
-    command_ = 2;
-    go_.Set();
+    Publish(2);
     RunItems(work, 0);
-    if (!workers_.empty())
-        platform::WaitAll(finishedEvents_.data(), int(finishedEvents_.size()));
-    go_.Reset();
-    done_.Set();
+    AwaitWorkers();
     currentWork_ = nullptr;
 }
 

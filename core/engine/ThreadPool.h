@@ -75,16 +75,24 @@ public:
 
 private:
     static void RunItems(threading::Work& work, int32_t threadIndex);
-    void WaitReady();
+    // waits until the generation differs from seen; returns the new one
+    uint32_t AwaitGeneration(PoolWorker& w, uint32_t seen);
+    void Publish(int32_t command);
+    void AwaitWorkers();
 
     std::vector<std::unique_ptr<PoolWorker>> workers_;
     int32_t threadCount_;
     threading::Work* currentWork_ = nullptr;
     int32_t command_ = 0;
-    platform::Event go_{true, false};
-    platform::Event done_{true, true};
-    std::atomic<int32_t> ready_{0};
-    std::vector<platform::Event*> finishedEvents_;
+    // Hand-off: the owner publishes a loop by raising the generation; workers
+    // spin on it for a short while after a loop, then sleep on their event.
+    // The owner waits for `remaining_` to reach zero the same way.
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<int32_t> remaining_{0};
+    std::atomic<bool> ownerAsleep_{false};
+    platform::Event ownerWake_{false, false};
+    // more threads than processors: nobody spins
+    bool spin_ = true;
     // set when the last start could not create every worker, so that loops
     // run with the workers that exist instead of retrying each time
     bool startShort_ = false;

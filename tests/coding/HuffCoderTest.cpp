@@ -505,6 +505,99 @@ TEST_P(HuffCoderAll, DecodeWholeAndInRandomChunks)
     }
 }
 
+// Two blocks coded together give the bytes each gives alone, also when the
+// writers start with pending bits.
+TEST_P(HuffCoderAll, EncodeTwoMatchesTwoEncodes)
+{
+    zltest::Rng rng(800 + GetParam());
+    auto probe = zl::CreateHuffCoder(GetParam());
+    const auto sets = LengthSets(*probe);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        auto a = Built(GetParam(), sets[k], true);
+        auto b = Built(GetParam(), sets[(k + 2) % sets.size()], true);
+        for (uint32_t na : {0u, 7u, 8u, 300u, 1920u * 3 + 1}) {
+            for (uint32_t nb : {3u, 16u, 1920u * 3 + 6}) {
+                const Samples sa(a->symbolSize, SymbolsFor(a->codeLengths, na, rng));
+                const Samples sb(b->symbolSize, SymbolsFor(b->codeLengths, nb, rng));
+                for (uint32_t lead : {0u, 5u}) {
+                    auto run = [&](bool together) {
+                        std::vector<uint8_t> ba(na * 2 + 64), bb(nb * 2 + 64);
+                        zl::BitWriter wa, wb;
+                        zl::InitBitWriter(wa, ba.data(), ba.size());
+                        zl::InitBitWriter(wb, bb.data(), bb.size());
+                        if (lead) {
+                            zl::BitAppend(wa, 0x15, lead);
+                            zl::BitAppend(wb, 0x0a, lead);
+                        }
+                        if (together) {
+                            a->EncodeTwo(wa, sa.at(0), na, *b, wb, sb.at(0), nb);
+                        } else {
+                            a->Encode(wa, sa.at(0), na);
+                            b->Encode(wb, sb.at(0), nb);
+                        }
+                        ba.resize(size_t(zl::FlushBitWriter(wa)));
+                        bb.resize(size_t(zl::FlushBitWriter(wb)));
+                        return std::make_pair(ba, bb);
+                    };
+                    const auto got = run(true), want = run(false);
+                    ASSERT_EQ(got.first, want.first) << "counts " << na << ", " << nb << " lead " << lead;
+                    ASSERT_EQ(got.second, want.second) << "counts " << na << ", " << nb << " lead " << lead;
+                }
+            }
+        }
+    }
+}
+
+// Two payloads of two coders decoded together give what each gives alone,
+// reader states included: whole, cut short, of unequal lengths, and after a
+// first call that left symbols held in one reader.
+TEST_P(HuffCoderAll, DecodeTwoMatchesTwoDecodes)
+{
+    zltest::Rng rng(900 + GetParam());
+    auto probe = zl::CreateHuffCoder(GetParam());
+    const auto sets = LengthSets(*probe);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        auto a = Built(GetParam(), sets[k]);
+        auto b = Built(GetParam(), sets[(k + 1) % sets.size()]);
+        for (uint32_t na : {0u, 5u, 17u, 300u, 1920u * 3}) {
+            for (uint32_t nb : {1u, 33u, 1920u * 3 + 5}) {
+                const Samples sa(a->symbolSize, SymbolsFor(a->codeLengths, na, rng));
+                const Samples sb(b->symbolSize, SymbolsFor(b->codeLengths, nb, rng));
+                auto pa = EncodeAll(*a, sa);
+                const auto pb = EncodeAll(*b, sb);
+                if (rng.Below(2))
+                    pa.resize(pa.size() / 2); // cut short: zero bits follow
+                for (uint32_t first : {0u, 3u}) {
+                    const uint32_t head = std::min(first, na);
+                    zl::BitReader ra, rb, qa, qb;
+                    zl::InitBitWriter(ra, pa.data(), pa.size());
+                    zl::InitBitWriter(rb, const_cast<uint8_t*>(pb.data()), pb.size());
+                    qa = ra;
+                    qb = rb;
+                    Samples ga(a->symbolSize, na + 40), gb(b->symbolSize, nb + 40);
+                    Samples wa(a->symbolSize, na + 40), wb(b->symbolSize, nb + 40);
+                    a->Decode(ra, ga.at(0), head);
+                    a->Decode(qa, wa.at(0), head);
+                    a->DecodeTwo(ra, ga.at(head), na - head, *b, rb, gb.at(0), nb);
+                    a->Decode(qa, wa.at(head), na - head);
+                    b->Decode(qb, wb.at(0), nb);
+                    ASSERT_EQ(ga.bytes, wa.bytes) << "counts " << na << ", " << nb;
+                    ASSERT_EQ(gb.bytes, wb.bytes) << "counts " << na << ", " << nb;
+                    // the readers go on as after plain decodes
+                    a->Decode(ra, ga.at(na), 40);
+                    a->Decode(qa, wa.at(na), 40);
+                    b->Decode(rb, gb.at(nb), 40);
+                    b->Decode(qb, wb.at(nb), 40);
+                    ASSERT_EQ(ga.bytes, wa.bytes);
+                    ASSERT_EQ(gb.bytes, wb.bytes);
+                    ASSERT_EQ(ra.current, qa.current);
+                    ASSERT_EQ(rb.current, qb.current);
+                }
+            }
+        }
+    }
+}
+
 TEST_P(HuffCoderAll, DecodeOfNothingLeavesTheReader)
 {
     auto probe = zl::CreateHuffCoder(GetParam());
