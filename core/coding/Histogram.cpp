@@ -9,22 +9,32 @@ void CalcFreqSampled(const HistogramSample<Bits>* samples, uint64_t width, uint6
                      uint64_t* counts) {
     constexpr uint32_t size = 1u << Bits;
     constexpr uint32_t mask = size - 1;
-    uint32_t t[4][size];
+    // partial tables (eight at 8 bits, where they are small): runs of one
+    // residual value do not wait on the previous increment of one counter
+    constexpr int kTables = Bits == 8 ? 8 : 4;
+    constexpr uint64_t kSpan = 4 * kTables;
+    uint32_t t[kTables][size];
     std::memset(t, 0, sizeof(t));
+    const uint64_t wSpan = width / kSpan * kSpan;
     const uint64_t w16 = width & ~uint64_t(15);
     for (uint64_t r = 0; r < rows; ++r) {
         const HistogramSample<Bits>* p = samples + int64_t(r) * stride;
-        for (uint64_t g = 0; g < w16; g += 16) {
-            ++t[0][p[g] & mask];
-            ++t[1][p[g + 4] & mask];
-            ++t[2][p[g + 8] & mask];
-            ++t[3][p[g + 12] & mask];
-        }
+        uint64_t g = 0;
+        for (; g < wSpan; g += kSpan)
+            for (int k = 0; k < kTables; ++k)
+                ++t[k][p[g + 4 * k] & mask];
+        for (; g < w16; g += 16)
+            for (int k = 0; k < 4; ++k)
+                ++t[k][p[g + 4 * k] & mask];
         for (uint64_t c = w16; c < width; c += 4)
             ++t[0][p[c] & mask];
     }
-    for (uint32_t v = 0; v < size; ++v)
-        counts[v] = uint32_t(t[0][v] + t[1][v] + t[2][v] + t[3][v]);
+    for (uint32_t v = 0; v < size; ++v) {
+        uint32_t sum = 0;
+        for (int k = 0; k < kTables; ++k)
+            sum += t[k][v];
+        counts[v] = sum;
+    }
 }
 
 template void CalcFreqSampled<8>(const uint8_t*, uint64_t, uint64_t, int64_t, uint64_t*);

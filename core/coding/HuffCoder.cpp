@@ -117,22 +117,38 @@ bool ZL_HUFF_CLASS::InitTables(int32_t n, const int32_t* lengths, bool encoderOn
         codeTable[size_t(e.symbol)] = {uint16_t(e.code), uint16_t(e.length)};
 
     if constexpr (SymbolBits == 8) {
-        if (pairEncoding) {
+        // a decoding build leaves the pair table out (512 KiB per frame and
+        // plane); its Encode takes the plain path, which writes the same bits
+        if (pairEncoding && encoderOnly) {
             pairTable.resize(size_t(kAlphabet) * kAlphabet);
-            for (uint32_t s = 0; s < kAlphabet; ++s) {
-                const HuffSymbolCode cs = codeTable[s];
-                HuffPairCode* row = pairTable.data() + (size_t(s) << SymbolBits);
-                for (uint32_t f = 0; f < kAlphabet; ++f) {
-                    const HuffSymbolCode cf = codeTable[f];
-                    row[f] = {(uint32_t(cf.code) << cs.length) | cs.code, uint32_t(cf.length) + cs.length};
-                }
-            }
+            if (!deferPairRows)
+                BuildPairRows(0, kAlphabet);
+        } else {
+            pairTable.clear();
         }
     }
 
     if (!encoderOnly)
         BuildDecodeTables(list);
     return true;
+}
+
+ZL_HUFF_TEMPLATE
+void ZL_HUFF_CLASS::BuildPairRows(uint32_t first, uint32_t count)
+{
+    if constexpr (SymbolBits == 8) {
+        if (pairTable.size() != size_t(kAlphabet) * kAlphabet || codeTable.size() != kAlphabet)
+            return;
+        const uint32_t last = std::min(kAlphabet, first + count);
+        for (uint32_t s = first; s < last; ++s) {
+            const HuffSymbolCode cs = codeTable[s];
+            HuffPairCode* row = pairTable.data() + (size_t(s) << SymbolBits);
+            for (uint32_t f = 0; f < kAlphabet; ++f) {
+                const HuffSymbolCode cf = codeTable[f];
+                row[f] = {(uint32_t(cf.code) << cs.length) | cs.code, uint32_t(cf.length) + cs.length};
+            }
+        }
+    }
 }
 
 ZL_HUFF_TEMPLATE
@@ -487,44 +503,79 @@ void ZL_HUFF_CLASS::Decode(BitReader& reader, void* outPtr, uint32_t count) cons
 }
 
 ZL_HUFF_TEMPLATE
-void ZL_HUFF_CLASS::DecodeTwo(BitReader& r0, void* out0, uint32_t n0, const HuffCoder& other, BitReader& r1,
-                              void* out1, uint32_t n1) const
+template <int N>
+void ZL_HUFF_CLASS::DecodeInterleaved(const DecodeJob* jobs) const
 {
-    // held symbols or a coder of another depth: one after the other
-    if (other.symbolBits != int32_t(SymbolBits) || r0.carryCount != r0.carryPos || r1.carryCount != r1.carryPos) {
-        Decode(r0, out0, n0);
-        other.Decode(r1, out1, n1);
-        return;
+    struct Stream {
+        uint64_t W, u;
+        const uint8_t* cur;
+        const uint8_t* end;
+        const LookupEntry* lut;
+        const HuffLongCode* lct;
+        Symbol* o;
+        Symbol* e;
+    } st[N];
+    for (int k = 0; k < N; ++k) {
+        const auto& c = static_cast<const ZL_HUFF_CLASS&>(*jobs[k].coder);
+        const BitReader& r = *jobs[k].reader;
+        st[k] = Stream{r.accumulator, r.freeBits, r.current, r.end, c.lookupTable.data(), c.longCodeTable.data(),
+                       static_cast<Symbol*>(jobs[k].out), static_cast<Symbol*>(jobs[k].out) + jobs[k].count};
     }
-    const ZL_HUFF_CLASS& c1 = static_cast<const ZL_HUFF_CLASS&>(other);
-    const LookupEntry* lut0 = lookupTable.data();
-    const LookupEntry* lut1 = c1.lookupTable.data();
-    const HuffLongCode* lct0 = longCodeTable.data();
-    const HuffLongCode* lct1 = c1.longCodeTable.data();
-    uint64_t W0 = r0.accumulator, u0 = r0.freeBits, W1 = r1.accumulator, u1 = r1.freeBits;
-    const uint8_t* cur0 = r0.current;
-    const uint8_t* cur1 = r1.current;
-    const uint8_t* const end0 = r0.end;
-    const uint8_t* const end1 = r1.end;
-    Symbol* o0 = static_cast<Symbol*>(out0);
-    Symbol* o1 = static_cast<Symbol*>(out1);
-    Symbol* const e0 = o0 + n0;
-    Symbol* const e1 = o1 + n1;
+    auto open = [&] {
+        for (int k = 0; k < N; ++k)
+            if (size_t(st[k].e - st[k].o) <= kReserve)
+                return false;
+        return true;
+    };
     // the cycles Decode would run on each, interleaved
-    while (size_t(e0 - o0) > kReserve && size_t(e1 - o1) > kReserve) {
-        DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(W0, u0, cur0, end0,
-                                                                                             lut0, lct0, o0);
-        DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(W1, u1, cur1, end1,
-                                                                                             lut1, lct1, o1);
+    while (open()) {
+        for (int k = 0; k < N; ++k)
+            DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(
+                st[k].W, st[k].u, st[k].cur, st[k].end, st[k].lut, st[k].lct, st[k].o);
     }
-    r0.accumulator = W0;
-    r0.freeBits = u0;
-    r0.current = const_cast<uint8_t*>(cur0);
-    r1.accumulator = W1;
-    r1.freeBits = u1;
-    r1.current = const_cast<uint8_t*>(cur1);
-    Decode(r0, o0, uint32_t(e0 - o0));
-    c1.Decode(r1, o1, uint32_t(e1 - o1));
+    // streams go on at their own rates: the ones left keep interleaving
+    DecodeJob rest[N];
+    int m = 0;
+    for (int k = 0; k < N; ++k) {
+        BitReader& r = *jobs[k].reader;
+        r.accumulator = st[k].W;
+        r.freeBits = st[k].u;
+        r.current = const_cast<uint8_t*>(st[k].cur);
+        const uint32_t left = uint32_t(st[k].e - st[k].o);
+        if (left > kReserve)
+            rest[m++] = DecodeJob{jobs[k].coder, &r, st[k].o, left};
+        else
+            jobs[k].coder->Decode(r, st[k].o, left);
+    }
+    if constexpr (N > 2) {
+        if (m == N - 1) {
+            DecodeInterleaved<N - 1>(rest);
+            return;
+        }
+    }
+    for (int k = 0; k < m; ++k)
+        rest[k].coder->Decode(*rest[k].reader, rest[k].out, rest[k].count);
+}
+
+ZL_HUFF_TEMPLATE
+void ZL_HUFF_CLASS::DecodeJobs(const DecodeJob* jobs, int32_t n) const
+{
+    // streams that can join this coder's interleaved loop
+    DecodeJob same[3];
+    int32_t m = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const DecodeJob& j = jobs[k];
+        if (m < 3 && j.coder->symbolBits == int32_t(SymbolBits) && j.reader->carryCount == j.reader->carryPos)
+            same[m++] = j;
+        else
+            j.coder->Decode(*j.reader, j.out, j.count);
+    }
+    switch (m) {
+    case 3: DecodeInterleaved<3>(same); break;
+    case 2: DecodeInterleaved<2>(same); break;
+    case 1: same[0].coder->Decode(*same[0].reader, same[0].out, same[0].count); break;
+    default: break;
+    }
 }
 
 ZL_HUFF_TEMPLATE

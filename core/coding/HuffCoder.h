@@ -66,6 +66,16 @@ static_assert(sizeof(HuffLookupEntry16) == 10);
 // decodes as though followed by zero bits, to wrong but in-range samples.
 // They never read outside [start, end) of the reader and always write
 // exactly count symbols.
+class HuffCoder;
+
+// One payload of a multi-stream decode.
+struct DecodeJob {
+    const HuffCoder* coder;
+    BitReader* reader;
+    void* out;
+    uint32_t count;
+};
+
 class HuffCoder {
 public:
     virtual ~HuffCoder();
@@ -84,18 +94,20 @@ public:
     // ahead of the request stay in the reader for the next call on it, so a
     // block may be read in any chunking. Needs a decoding build.
     virtual void Decode(BitReader& reader, void* out, uint32_t count) const = 0;
-    // Two independent payloads decoded in one interleaved loop (their
-    // dependency chains overlap); the same symbols and reader states as
-    // Decode on each. `other` has this coder's symbol depth, or the two
-    // are decoded one after the other.
-    virtual void DecodeTwo(BitReader& reader, void* out, uint32_t count, const HuffCoder& other,
-                           BitReader& otherReader, void* otherOut, uint32_t otherCount) const = 0;
+    // Up to three independent payloads decoded in one interleaved loop (their
+    // dependency chains overlap); each gets the symbols and reader state that
+    // Decode on it gives. Jobs of another symbol depth, readers holding
+    // symbols and jobs past the third are decoded on their own.
+    virtual void DecodeJobs(const DecodeJob* jobs, int32_t count) const = 0;
     // Raw payload: bytes at 8 bits (writer at a byte boundary with nothing
     // pending, as right after InitBitWriter), symbolBits-bit fields otherwise.
     virtual void WriteRaw(BitWriter& writer, const void* symbols, uint32_t count) const = 0;
     // Reads count raw symbols; missing payload bytes read as zero.
     virtual void ReadRaw(BitReader& reader, void* out, uint32_t count) const = 0;
     virtual bool InitTables(int32_t n, const int32_t* lengths, bool encoderOnly) = 0;
+    // Fills pair-table rows [first, first + count) of an 8-bit encoding
+    // build from its code table; nothing for the other coders.
+    virtual void BuildPairRows(uint32_t first, uint32_t count) = 0;
     // The pair-table path of the 8-bit Encode; the same bits as Encode. The
     // other coders (and an 8-bit coder without a pair table) code plainly.
     virtual void EncodePairs(BitWriter& writer, const void* symbols, uint32_t count) const = 0;
@@ -109,6 +121,9 @@ public:
     int32_t lookupBits;
     uint32_t alphabetSize;
     bool pairEncoding = false;
+    // InitTables sizes the pair table but leaves its rows to BuildPairRows,
+    // so that several threads can fill one table
+    bool deferPairRows = false;
     std::vector<int32_t> codeLengths;
     std::vector<HuffSymbolCode> codeTable;
     std::vector<HuffPairCode> pairTable;
@@ -146,17 +161,19 @@ public:
     void EncodeTwo(BitWriter& writer, const void* symbols, uint32_t count, const HuffCoder& other,
                    BitWriter& otherWriter, const void* otherSymbols, uint32_t otherCount) const override;
     void Decode(BitReader& reader, void* out, uint32_t count) const override;
-    void DecodeTwo(BitReader& reader, void* out, uint32_t count, const HuffCoder& other, BitReader& otherReader,
-                   void* otherOut, uint32_t otherCount) const override;
+    void DecodeJobs(const DecodeJob* jobs, int32_t count) const override;
     void WriteRaw(BitWriter& writer, const void* symbols, uint32_t count) const override;
     void ReadRaw(BitReader& reader, void* out, uint32_t count) const override;
     bool InitTables(int32_t n, const int32_t* lengths, bool encoderOnly) override;
+    void BuildPairRows(uint32_t first, uint32_t count) override;
     void EncodePairs(BitWriter& writer, const void* symbols, uint32_t count) const override;
 
     std::vector<HuffLongCode> longCodeTable;
     std::vector<LookupEntry> lookupTable;
 
 private:
+    template <int N>
+    void DecodeInterleaved(const DecodeJob* jobs) const;
     void EncodePlain(BitWriter& writer, const Symbol* symbols, uint32_t count) const;
     void BuildDecodeTables(const std::vector<HuffCodeListEntry>& list);
     void FillLookup(uint64_t symbols, uint32_t bits, uint32_t count, uint32_t prefixCode,

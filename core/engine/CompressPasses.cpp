@@ -309,8 +309,17 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
             for (int32_t s = 0; s < alphabet; ++s)
                 merged[size_t(s)] += blk.histogram[size_t(s)];
         }
+        coders[size_t(a)]->deferPairRows = true;
         coders[size_t(a)]->BuildFromFrequencies(alphabet, merged.data(), true);
+        coders[size_t(a)]->deferPairRows = false;
     });
+    // pair-table rows of every coder, in slices on every thread
+    if (bits == 8) {
+        constexpr int32_t kSlices = 16;
+        pool.ParallelFor(planes * kSlices, [&](int32_t i, int32_t) {
+            coders[size_t(i / kSlices)]->BuildPairRows(uint32_t(i % kSlices) * (256 / kSlices), 256 / kSlices);
+        });
+    }
     timer.Stop();
     // blocks two at a time, unless that leaves threads without work
     const int32_t count = int32_t(blocks.size());

@@ -42,8 +42,10 @@ void Zephlane::EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band,
 void Zephlane::EntropyDecodeBand(CompressInfo& ci, int32_t band, const PlaneRecord* set) {
     const int32_t planes = ci.route.backend->PlaneCount();
     const int32_t bps = ci.route.backend->BytesPerSample();
-    int32_t pending = -1; // a coded block waiting for a partner
-    for (int32_t p = 0; p < planes; ++p) {
+    BitReader readers[4];
+    DecodeJob jobs[4];
+    int32_t n = 0;
+    for (int32_t p = 0; p < planes && p < 4; ++p) {
         const BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(band)];
         const bool whole = blk.coder >= 0 && size_t(blk.coder) < coders.size() && coders[size_t(blk.coder)] &&
                            !(blk.codedData[0] & 1) && set[p].stride == bps * blk.width;
@@ -51,22 +53,19 @@ void Zephlane::EntropyDecodeBand(CompressInfo& ci, int32_t band, const PlaneReco
             EntropyDecodeBlock(ci, p, band, set);
             continue;
         }
-        if (pending < 0) {
-            pending = p;
-            continue;
-        }
-        const BlockInfo& a = blocks[size_t(pending) * size_t(bands) + size_t(band)];
-        BitReader ra, rb;
-        InitBitWriter(ra, const_cast<uint8_t*>(a.codedData) + 2, a.codedSize - 2);
-        InitBitWriter(rb, const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
-        coders[size_t(a.coder)]->DecodeTwo(ra, set[pending].data + int64_t(a.firstRow) * set[pending].stride,
-                                           uint32_t(a.rows) * uint32_t(a.width), *coders[size_t(blk.coder)], rb,
-                                           set[p].data + int64_t(blk.firstRow) * set[p].stride,
-                                           uint32_t(blk.rows) * uint32_t(blk.width));
-        pending = -1;
+        InitBitWriter(readers[n], const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
+        jobs[n] = DecodeJob{coders[size_t(blk.coder)].get(), &readers[n],
+                            set[p].data + int64_t(blk.firstRow) * set[p].stride,
+                            uint32_t(blk.rows) * uint32_t(blk.width)};
+        ++n;
     }
-    if (pending >= 0)
-        EntropyDecodeBlock(ci, pending, band, set);
+    // coded blocks of the band decode together: three at once, four as two pairs
+    if (n == 4) {
+        jobs[0].coder->DecodeJobs(jobs, 2);
+        jobs[2].coder->DecodeJobs(jobs + 2, 2);
+    } else if (n > 0) {
+        jobs[0].coder->DecodeJobs(jobs, n);
+    }
 }
 
 void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {

@@ -70,10 +70,20 @@ uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
         uint8_t* b = T + offset;
         b[0] = uint8_t(blk.flags & 1);
         b[1] = uint8_t(blk.predictor);
-        if (blk.payloadSize > 0)
-            std::memcpy(b + 2, blk.encodeBuffer.data(), size_t(blk.payloadSize));
         offset += 2 + uint32_t(blk.payloadSize);
     }
+    // the payloads, on every thread when there is much to copy
+    auto copy = [&](int32_t i, int32_t) {
+        const BlockInfo& blk = blocks[size_t(i)];
+        if (blk.payloadSize > 0)
+            std::memcpy(T + header::Read32(T + 4 + 4 * size_t(i)) + 2, blk.encodeBuffer.data(),
+                        size_t(blk.payloadSize));
+    };
+    if (offset - dataStart >= (1u << 20) && n > 1)
+        pool.ParallelFor(int32_t(n), copy);
+    else
+        for (uint32_t i = 0; i < n; ++i)
+            copy(int32_t(i), 0);
     const uint32_t size = (H + offset + 16) & ~1u;
     std::memset(T + offset, 0, size - (H + offset));
     return size;

@@ -93,14 +93,14 @@ void ThreadPool::RunItems(threading::Work& work, int32_t threadIndex) {
 }
 
 uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
-    auto changed = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+    auto changed = [&] { return Generation(state_.load(std::memory_order_acquire)) != seen; };
     if (!spin_ || !SpinUntil(changed)) {
         for (;;) {
             // announce the sleep, then look again: the owner raises the
             // generation before it reads the flag (both sequentially
             // consistent), so one of the two sees the other
             w.asleep.store(true);
-            if (generation_.load() != seen) {
+            if (Generation(state_.load()) != seen) {
                 w.asleep.store(false);
                 break;
             }
@@ -110,34 +110,48 @@ uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
                 break;
         }
     }
-    return generation_.load(std::memory_order_acquire);
+    return Generation(state_.load(std::memory_order_acquire));
 }
 
 void ThreadPool::WorkerMain(PoolWorker& w) {
     uint32_t seen = w.firstGeneration;
     for (;;) {
         seen = AwaitGeneration(w, seen);
-        const int32_t command = command_;
-        if (command == 1)
+        if (stopping_.load(std::memory_order_acquire))
             break;
+        // join the loop of this generation unless the owner has closed it:
+        // a worker that comes late does not hold the owner up
+        uint64_t st = state_.load(std::memory_order_acquire);
+        bool joined = false;
+        while (Generation(st) == seen && !(st & kClosed)) {
+            if (state_.compare_exchange_weak(st, st + 1, std::memory_order_acq_rel)) {
+                joined = true;
+                break;
+            }
+        }
+        if (!joined)
+            continue;
         RunItems(*currentWork_, w.index);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1 && ownerAsleep_.exchange(false))
+        const uint64_t before = state_.fetch_sub(1, std::memory_order_acq_rel);
+        if ((before & kClosed) && (before & kActiveMask) == 1 && ownerAsleep_.exchange(false))
             ownerWake_.Set();
     }
     w.exited.Set();
 }
 
-void ThreadPool::Publish(int32_t command) {
-    command_ = command;
-    remaining_.store(int32_t(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1);
+void ThreadPool::Publish() {
+    const uint64_t next = uint64_t(Generation(state_.load()) + 1) << 32;
+    state_.store(next);
     for (auto& w : workers_)
         if (w->asleep.exchange(false))
             w->wake.Set();
 }
 
 void ThreadPool::AwaitWorkers() {
-    auto done = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
+    // every item is taken once the owner's own RunItems returns; close the
+    // loop to latecomers, then wait for the workers inside it
+    state_.fetch_or(kClosed, std::memory_order_acq_rel);
+    auto done = [&] { return (state_.load(std::memory_order_acquire) & kActiveMask) == 0; };
     if (spin_ && SpinUntil(done))
         return;
     for (;;) {
@@ -159,7 +173,8 @@ void ThreadPool::StartWorkers() {
     startShort_ = false;
     spin_ = threadCount_ <= GetProcessorCount();
     workers_.reserve(size_t(threadCount_ - 1));
-    const uint32_t seen = generation_.load();
+    const uint32_t seen = Generation(state_.load());
+    stopping_ = false;
     for (int32_t i = 1; i < threadCount_; ++i) {
         auto w = std::make_unique<PoolWorker>();
         w->index = i;
@@ -190,7 +205,8 @@ void ThreadPool::StartWorkers() {
 
 void ThreadPool::StopWorkers() {
     if (!workers_.empty()) {
-        Publish(1);
+        stopping_ = true;
+        Publish();
         for (auto& w : workers_) {
 #if defined(_WIN32)
             if (w->thread) {
@@ -206,8 +222,7 @@ void ThreadPool::StopWorkers() {
         }
     }
     workers_.clear();
-    command_ = 0;
-    remaining_ = 0;
+    stopping_ = false;
 }
 
 void ThreadPool::EnsureWorkers() {
@@ -222,7 +237,7 @@ void ThreadPool::ParallelFor(threading::Work& work) {
         return;
     }
     currentWork_ = &work;
-    Publish(2);
+    Publish();
     RunItems(work, 0);
     AwaitWorkers();
     currentWork_ = nullptr;

@@ -77,18 +77,20 @@ private:
     static void RunItems(threading::Work& work, int32_t threadIndex);
     // waits until the generation differs from seen; returns the new one
     uint32_t AwaitGeneration(PoolWorker& w, uint32_t seen);
-    void Publish(int32_t command);
+    void Publish();
     void AwaitWorkers();
 
     std::vector<std::unique_ptr<PoolWorker>> workers_;
     int32_t threadCount_;
     threading::Work* currentWork_ = nullptr;
-    int32_t command_ = 0;
     // Hand-off: the owner publishes a loop by raising the generation; workers
     // spin on it for a short while after a loop, then sleep on their event.
-    // The owner waits for `remaining_` to reach zero the same way.
-    std::atomic<uint32_t> generation_{0};
-    std::atomic<int32_t> remaining_{0};
+    // state_: generation (high 32 bits), closed flag, workers inside the loop.
+    static constexpr uint64_t kClosed = uint64_t(1) << 31;
+    static constexpr uint64_t kActiveMask = kClosed - 1;
+    static uint32_t Generation(uint64_t state) { return uint32_t(state >> 32); }
+    std::atomic<uint64_t> state_{0};
+    std::atomic<bool> stopping_{false};
     std::atomic<bool> ownerAsleep_{false};
     platform::Event ownerWake_{false, false};
     // more threads than processors: nobody spins

@@ -358,6 +358,31 @@ TEST(HuffCoder, PairTableJoinsTwoCodes)
     }
 }
 
+// Rows filled in slices after a deferred build give the table of a direct
+// build; until then the table is sized and the code table complete.
+TEST(HuffCoder, DeferredPairRowsInSlices)
+{
+    const auto counts = hufftest::LaplaceCounts(256, 3.0, 1 << 30);
+    auto direct = zl::CreateHuffCoder(8);
+    auto sliced = zl::CreateHuffCoder(8);
+    ASSERT_TRUE(direct->BuildFromFrequencies(256, counts.data(), true));
+    sliced->deferPairRows = true;
+    ASSERT_TRUE(sliced->BuildFromFrequencies(256, counts.data(), true));
+    sliced->deferPairRows = false;
+    ASSERT_EQ(sliced->pairTable.size(), 65536u);
+    EXPECT_EQ(Bytes(sliced->codeTable), Bytes(direct->codeTable));
+    for (uint32_t first : {48u, 0u, 250u, 16u, 32u, 64u})
+        sliced->BuildPairRows(first, first == 64 ? 186 : 16);
+    EXPECT_EQ(Bytes(sliced->pairTable), Bytes(direct->pairTable));
+    // a decoding build has no pair table and writes the same bits
+    auto decoding = zl::CreateHuffCoder(8);
+    ASSERT_TRUE(decoding->InitTables(256, direct->codeLengths.data(), false));
+    EXPECT_TRUE(decoding->pairTable.empty());
+    zltest::Rng rng(5);
+    const Samples s(1, SymbolsFor(direct->codeLengths, 5000, rng));
+    EXPECT_EQ(EncodeAll(*decoding, s), EncodeAll(*direct, s));
+}
+
 TEST_P(HuffCoderAll, RebuildEqualsFreshBuild)
 {
     auto probe = zl::CreateHuffCoder(GetParam());
@@ -548,50 +573,55 @@ TEST_P(HuffCoderAll, EncodeTwoMatchesTwoEncodes)
     }
 }
 
-// Two payloads of two coders decoded together give what each gives alone,
-// reader states included: whole, cut short, of unequal lengths, and after a
-// first call that left symbols held in one reader.
-TEST_P(HuffCoderAll, DecodeTwoMatchesTwoDecodes)
+// Payloads of two or three coders decoded together give what each gives
+// alone, reader states included: whole, cut short, of unequal lengths, and
+// after a first call that left symbols held in one reader.
+TEST_P(HuffCoderAll, DecodeJobsMatchSeparateDecodes)
 {
     zltest::Rng rng(900 + GetParam());
     auto probe = zl::CreateHuffCoder(GetParam());
     const auto sets = LengthSets(*probe);
+    const uint32_t counts[][3] = {{0, 1, 7},          {5, 33, 300},          {17, 1920 * 3 + 5, 2},
+                                  {300, 300, 300},    {1920 * 3, 1920, 5760}, {1920 * 3, 17, 1920 * 3 + 1}};
     for (size_t k = 0; k < sets.size(); ++k) {
-        auto a = Built(GetParam(), sets[k]);
-        auto b = Built(GetParam(), sets[(k + 1) % sets.size()]);
-        for (uint32_t na : {0u, 5u, 17u, 300u, 1920u * 3}) {
-            for (uint32_t nb : {1u, 33u, 1920u * 3 + 5}) {
-                const Samples sa(a->symbolSize, SymbolsFor(a->codeLengths, na, rng));
-                const Samples sb(b->symbolSize, SymbolsFor(b->codeLengths, nb, rng));
-                auto pa = EncodeAll(*a, sa);
-                const auto pb = EncodeAll(*b, sb);
-                if (rng.Below(2))
-                    pa.resize(pa.size() / 2); // cut short: zero bits follow
+        std::unique_ptr<HuffCoder> c[3];
+        for (int j = 0; j < 3; ++j)
+            c[j] = Built(GetParam(), sets[(k + size_t(j)) % sets.size()]);
+        for (const auto& n : counts) {
+            for (int streams : {2, 3}) {
                 for (uint32_t first : {0u, 3u}) {
-                    const uint32_t head = std::min(first, na);
-                    zl::BitReader ra, rb, qa, qb;
-                    zl::InitBitWriter(ra, pa.data(), pa.size());
-                    zl::InitBitWriter(rb, const_cast<uint8_t*>(pb.data()), pb.size());
-                    qa = ra;
-                    qb = rb;
-                    Samples ga(a->symbolSize, na + 40), gb(b->symbolSize, nb + 40);
-                    Samples wa(a->symbolSize, na + 40), wb(b->symbolSize, nb + 40);
-                    a->Decode(ra, ga.at(0), head);
-                    a->Decode(qa, wa.at(0), head);
-                    a->DecodeTwo(ra, ga.at(head), na - head, *b, rb, gb.at(0), nb);
-                    a->Decode(qa, wa.at(head), na - head);
-                    b->Decode(qb, wb.at(0), nb);
-                    ASSERT_EQ(ga.bytes, wa.bytes) << "counts " << na << ", " << nb;
-                    ASSERT_EQ(gb.bytes, wb.bytes) << "counts " << na << ", " << nb;
-                    // the readers go on as after plain decodes
-                    a->Decode(ra, ga.at(na), 40);
-                    a->Decode(qa, wa.at(na), 40);
-                    b->Decode(rb, gb.at(nb), 40);
-                    b->Decode(qb, wb.at(nb), 40);
-                    ASSERT_EQ(ga.bytes, wa.bytes);
-                    ASSERT_EQ(gb.bytes, wb.bytes);
-                    ASSERT_EQ(ra.current, qa.current);
-                    ASSERT_EQ(rb.current, qb.current);
+                    std::vector<uint8_t> payload[3];
+                    Samples want[3] = {Samples(1, size_t(0)), Samples(1, size_t(0)), Samples(1, size_t(0))};
+                    Samples got[3] = {Samples(1, size_t(0)), Samples(1, size_t(0)), Samples(1, size_t(0))};
+                    zl::BitReader r[3], q[3];
+                    zl::DecodeJob jobs[3];
+                    for (int j = 0; j < streams; ++j) {
+                        const Samples s(c[j]->symbolSize, SymbolsFor(c[j]->codeLengths, n[j], rng));
+                        payload[j] = EncodeAll(*c[j], s);
+                        if (rng.Below(3) == 0)
+                            payload[j].resize(payload[j].size() / 2); // cut short: zero bits follow
+                        zl::InitBitWriter(r[j], payload[j].data(), payload[j].size());
+                        q[j] = r[j];
+                        want[j] = Samples(c[j]->symbolSize, size_t(n[j]) + 40);
+                        got[j] = Samples(c[j]->symbolSize, size_t(n[j]) + 40);
+                    }
+                    // the first reader may hold symbols from an earlier call
+                    const uint32_t head = std::min(first, n[0]);
+                    c[0]->Decode(r[0], got[0].at(0), head);
+                    c[0]->Decode(q[0], want[0].at(0), head);
+                    for (int j = 0; j < streams; ++j) {
+                        const uint32_t at = j == 0 ? head : 0;
+                        jobs[j] = zl::DecodeJob{c[j].get(), &r[j], got[j].at(at), n[j] - at};
+                        c[j]->Decode(q[j], want[j].at(at), n[j] - at);
+                    }
+                    c[0]->DecodeJobs(jobs, streams);
+                    for (int j = 0; j < streams; ++j) {
+                        // the readers go on as after plain decodes
+                        c[j]->Decode(r[j], got[j].at(n[j]), 40);
+                        c[j]->Decode(q[j], want[j].at(n[j]), 40);
+                        ASSERT_EQ(got[j].bytes, want[j].bytes) << "stream " << j << " of " << streams;
+                        ASSERT_EQ(r[j].current, q[j].current);
+                    }
                 }
             }
         }
