@@ -372,52 +372,6 @@ void ZL_HUFF_CLASS::EncodePairs(BitWriter& writer, const void* symbols, uint32_t
 }
 
 ZL_HUFF_TEMPLATE
-void ZL_HUFF_CLASS::EncodeTwo(BitWriter& w0, const void* symbols0, uint32_t n0, const HuffCoder& other,
-                              BitWriter& w1, const void* symbols1, uint32_t n1) const
-{
-    if (other.symbolBits != int32_t(SymbolBits) || other.pairEncoding != pairEncoding) {
-        Encode(w0, symbols0, n0);
-        other.Encode(w1, symbols1, n1);
-        return;
-    }
-    const ZL_HUFF_CLASS& c1 = static_cast<const ZL_HUFF_CLASS&>(other);
-    const Symbol* s0 = static_cast<const Symbol*>(symbols0);
-    const Symbol* s1 = static_cast<const Symbol*>(symbols1);
-    EncodeState e0(w0), e1(w1);
-    uint32_t i = 0;
-    bool done = false;
-    if constexpr (SymbolBits == 8) {
-        if (pairEncoding) {
-            if (pairTable.size() != size_t(kAlphabet) * kAlphabet ||
-                c1.pairTable.size() != size_t(kAlphabet) * kAlphabet) {
-                Encode(w0, symbols0, n0);
-                other.Encode(w1, symbols1, n1);
-                return;
-            }
-            // the steps Encode would take on each, interleaved
-            for (; n0 - i >= 8 && n1 - i >= 8; i += 8) {
-                PairStep(e0, pairTable.data(), s0 + i);
-                PairStep(e1, c1.pairTable.data(), s1 + i);
-            }
-            e0.Save(w0);
-            e1.Save(w1);
-            done = true;
-        }
-    }
-    if (!done) {
-        for (; n0 - i >= kBatch && n1 - i >= kBatch; i += kBatch) {
-            PlainStep<Symbol, kBatch, kAlphabet - 1>(e0, codeTable.data(), s0 + i);
-            PlainStep<Symbol, kBatch, kAlphabet - 1>(e1, c1.codeTable.data(), s1 + i);
-        }
-        e0.Save(w0);
-        e1.Save(w1);
-    }
-    // whole steps were taken on both: Encode goes on where they stopped
-    Encode(w0, s0 + i, n0 - i);
-    c1.Encode(w1, s1 + i, n1 - i);
-}
-
-ZL_HUFF_TEMPLATE
 void ZL_HUFF_CLASS::WriteRaw(BitWriter& writer, const void* symbols, uint32_t count) const
 {
     if constexpr (SymbolBits == 8) {

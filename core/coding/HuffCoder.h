@@ -85,11 +85,6 @@ public:
     // pending for FlushBitWriter. Needs room for count * maxCodeLength bits
     // plus 8 bytes at the writer's current position.
     virtual void Encode(BitWriter& writer, const void* symbols, uint32_t count) const = 0;
-    // Two independent payloads coded in one interleaved loop; the same bits
-    // in each writer as Encode on each. `other` has this coder's depth and
-    // pair mode, or the two are coded one after the other.
-    virtual void EncodeTwo(BitWriter& writer, const void* symbols, uint32_t count, const HuffCoder& other,
-                           BitWriter& otherWriter, const void* otherSymbols, uint32_t otherCount) const = 0;
     // Writes the next count symbols of the payload to out. Symbols decoded
     // ahead of the request stay in the reader for the next call on it, so a
     // block may be read in any chunking. Needs a decoding build.
@@ -158,8 +153,6 @@ public:
     HuffCoderT() : HuffCoder(int32_t(sizeof(Symbol)), SymbolBits, MaxCodeLength, LookupBits) {}
 
     void Encode(BitWriter& writer, const void* symbols, uint32_t count) const override;
-    void EncodeTwo(BitWriter& writer, const void* symbols, uint32_t count, const HuffCoder& other,
-                   BitWriter& otherWriter, const void* otherSymbols, uint32_t otherCount) const override;
     void Decode(BitReader& reader, void* out, uint32_t count) const override;
     void DecodeJobs(const DecodeJob* jobs, int32_t count) const override;
     void WriteRaw(BitWriter& writer, const void* symbols, uint32_t count) const override;

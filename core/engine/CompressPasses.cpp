@@ -264,29 +264,6 @@ void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRe
     EndBlock(blk, coder, w, start, d, n, b.BitDepth());
 }
 
-void Zephlane::EntropyEncodeTwoBlocks(CompressInfo& ci, int32_t first, int32_t second, const PlaneRecord* planes) {
-    BlockInfo& x = blocks[size_t(first)];
-    BlockInfo& y = blocks[size_t(second)];
-    const ImgProcBackend& b = *ci.route.backend;
-    const int32_t bps = b.BytesPerSample();
-    const int32_t dx = planes[x.plane].stride, dy = planes[y.plane].stride;
-    if (dx != bps * x.width || dy != bps * y.width) {
-        EntropyEncodeBlock(ci, first, planes);
-        EntropyEncodeBlock(ci, second, planes);
-        return;
-    }
-    const HuffCoder& cx = *coders[size_t(x.coder)];
-    const HuffCoder& cy = *coders[size_t(y.coder)];
-    const uint8_t* sx = planes[x.plane].data + int64_t(x.firstRow) * dx;
-    const uint8_t* sy = planes[y.plane].data + int64_t(y.firstRow) * dy;
-    BitWriter wx, wy;
-    InitBitWriter(wx, x.encodeBuffer.data(), x.encodeBuffer.size());
-    InitBitWriter(wy, y.encodeBuffer.data(), y.encodeBuffer.size());
-    cx.EncodeTwo(wx, sx, uint32_t(x.rows) * uint32_t(x.width), cy, wy, sy, uint32_t(y.rows) * uint32_t(y.width));
-    EndBlock(x, cx, wx, sx, dx, x.rows, b.BitDepth());
-    EndBlock(y, cy, wy, sy, dy, y.rows, b.BitDepth());
-}
-
 void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
     if (header::CoderMode(ci.activeHeader) != 2) {
         for (auto& blk : blocks)
@@ -321,22 +298,10 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
         });
     }
     timer.Stop();
-    // blocks two at a time, unless that leaves threads without work
-    const int32_t count = int32_t(blocks.size());
-    if (count >= 4 * pool.GetThreadCount()) {
-        pool.ParallelFor((count + 1) / 2, [&](int32_t i, int32_t thread) {
-            ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
-            if (2 * i + 1 < count)
-                EntropyEncodeTwoBlocks(ci, 2 * i, 2 * i + 1, residualPlanes);
-            else
-                EntropyEncodeBlock(ci, 2 * i, residualPlanes);
-        });
-    } else {
-        pool.ParallelFor(count, [&](int32_t i, int32_t thread) {
-            ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
-            EntropyEncodeBlock(ci, i, residualPlanes);
-        });
-    }
+    pool.ParallelFor(int32_t(blocks.size()), [&](int32_t i, int32_t thread) {
+        ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
+        EntropyEncodeBlock(ci, i, residualPlanes);
+    });
 }
 
 uint32_t Zephlane::Compress(CompressInfo& ci) {

@@ -213,7 +213,6 @@ private:
                             int32_t pass, int32_t band);
     void ProcessBlockPass1(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* source,
                            int32_t thread);
-    void EntropyEncodeTwoBlocks(CompressInfo& ci, int32_t first, int32_t second, const PlaneRecord* planes);
     void EntropyEncodeBlock(CompressInfo& ci, int32_t block, const PlaneRecord* planes);
     int32_t ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>& codeLengths, int32_t& coderCount);
     int32_t ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t tableStart,

@@ -530,49 +530,6 @@ TEST_P(HuffCoderAll, DecodeWholeAndInRandomChunks)
     }
 }
 
-// Two blocks coded together give the bytes each gives alone, also when the
-// writers start with pending bits.
-TEST_P(HuffCoderAll, EncodeTwoMatchesTwoEncodes)
-{
-    zltest::Rng rng(800 + GetParam());
-    auto probe = zl::CreateHuffCoder(GetParam());
-    const auto sets = LengthSets(*probe);
-    for (size_t k = 0; k < sets.size(); ++k) {
-        auto a = Built(GetParam(), sets[k], true);
-        auto b = Built(GetParam(), sets[(k + 2) % sets.size()], true);
-        for (uint32_t na : {0u, 7u, 8u, 300u, 1920u * 3 + 1}) {
-            for (uint32_t nb : {3u, 16u, 1920u * 3 + 6}) {
-                const Samples sa(a->symbolSize, SymbolsFor(a->codeLengths, na, rng));
-                const Samples sb(b->symbolSize, SymbolsFor(b->codeLengths, nb, rng));
-                for (uint32_t lead : {0u, 5u}) {
-                    auto run = [&](bool together) {
-                        std::vector<uint8_t> ba(na * 2 + 64), bb(nb * 2 + 64);
-                        zl::BitWriter wa, wb;
-                        zl::InitBitWriter(wa, ba.data(), ba.size());
-                        zl::InitBitWriter(wb, bb.data(), bb.size());
-                        if (lead) {
-                            zl::BitAppend(wa, 0x15, lead);
-                            zl::BitAppend(wb, 0x0a, lead);
-                        }
-                        if (together) {
-                            a->EncodeTwo(wa, sa.at(0), na, *b, wb, sb.at(0), nb);
-                        } else {
-                            a->Encode(wa, sa.at(0), na);
-                            b->Encode(wb, sb.at(0), nb);
-                        }
-                        ba.resize(size_t(zl::FlushBitWriter(wa)));
-                        bb.resize(size_t(zl::FlushBitWriter(wb)));
-                        return std::make_pair(ba, bb);
-                    };
-                    const auto got = run(true), want = run(false);
-                    ASSERT_EQ(got.first, want.first) << "counts " << na << ", " << nb << " lead " << lead;
-                    ASSERT_EQ(got.second, want.second) << "counts " << na << ", " << nb << " lead " << lead;
-                }
-            }
-        }
-    }
-}
-
 // Payloads of two or three coders decoded together give what each gives
 // alone, reader states included: whole, cut short, of unequal lengths, and
 // after a first call that left symbols held in one reader.
