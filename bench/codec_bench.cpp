@@ -1,7 +1,8 @@
 // Codec benchmark over the public C interface: compresses and decompresses a
 // sequence of frames per route and thread count, checks every round trip, and
 // prints compression ratio, compress and decompress speed of host pixels
-// (median over frames) next to a plain memory copy of the same frames.
+// (median over frames) next to a plain memory copy of the same frames (all
+// frames in one hand-off to the copying threads, the mean per frame).
 //
 // Frames are synthesised (gradients, edges, texture and mild noise that move
 // from frame to frame) or read raw from a file. Synthesised frames are drawn
@@ -829,17 +830,22 @@ void RunRoute(const RouteSpec& r, const std::vector<HostFrame>& frames, const Op
                 failed = true;
             }
         }
-        // the same frames' plain memory copy, cut into one piece per thread
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const uint8_t* src = frames[i].base;
+        // the same frames' plain memory copy, cut into one piece per thread;
+        // all frames in one hand-off, so that waking the threads is not timed
+        {
             const size_t piece = (bytes / size_t(t) + 63) & ~size_t(63);
-            const auto t0 = Clock::now();
-            workers.Run(t, t, [&](int k) {
-                const size_t from = std::min(bytes, size_t(k) * piece);
-                const size_t to = std::min(bytes, from + piece);
-                std::memcpy(copyDst.base + from, src + from, to - from);
-            });
-            tm.push_back(Seconds(t0, Clock::now()));
+            const int32_t n = int32_t(frames.size());
+            for (int pass = 0; pass < 2; ++pass) { // the first warms the threads
+                const auto t0 = Clock::now();
+                workers.Run(t, t, [&](int k) {
+                    const size_t from = std::min(bytes, size_t(k) * piece);
+                    const size_t to = std::min(bytes, from + piece);
+                    for (int32_t i = 0; i < n; ++i)
+                        std::memcpy(copyDst.base + from, frames[size_t(i)].base + from, to - from);
+                });
+                if (pass == 1)
+                    tm.assign(1, Seconds(t0, Clock::now()) / double(n));
+            }
         }
         if (!failed)
             rows.push_back({t, Median(tc), Median(td), Median(tm)});
