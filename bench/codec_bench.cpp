@@ -29,6 +29,7 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include "support/Hash.h"
 #include "zephlane.h"
 
 #ifndef ZL_BENCH_VARIANT
@@ -184,14 +185,7 @@ uint64_t HashBytes(const uint8_t* p, size_t n) {
 
 // ---------------------------------------------------------------- scene
 
-uint32_t Hash32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
+using zltest::Hash32;
 
 float Lattice(int32_t x, int32_t y, uint32_t seed) {
     return float(Hash32(uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ seed) >> 8) * (1.0f / 16777216.0f);

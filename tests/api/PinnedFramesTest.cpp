@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ApiTestUtil.h"
+#include "support/Hash.h"
 
 namespace zltest {
 namespace {
@@ -29,15 +30,6 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
     return h;
 }
 
-uint32_t Mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
 // Smooth ramps with a little noise and one flat patch, byte by byte over
 // every host plane, so that predictors, code building and raw fallback all
 // see ordinary content.
@@ -51,7 +43,7 @@ void Fill(HostFrame& f) {
         for (int64_t i = 0; i < pl.size; ++i) {
             const uint32_t x = uint32_t(i % stride), y = uint32_t(i / stride);
             const bool flat = x > stride / 2 && y % 16 < 6;
-            const uint32_t n = Mix(x * 2654435761u ^ y * 40503u ^ uint32_t(p) << 28);
+            const uint32_t n = zltest::Hash32(x * 2654435761u ^ y * 40503u ^ uint32_t(p) << 28);
             d[i] = flat ? uint8_t(0x80 + p) : uint8_t((x * 3 + y * 2) / 5 + (n & 7) + (x % 7 == 0 ? n >> 29 : 0));
         }
     }

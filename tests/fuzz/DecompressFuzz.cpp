@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "support/Hash.h"
 #include "zephlane.h"
 
 namespace {
@@ -76,14 +77,7 @@ constexpr Size kSizes[] = {{8, 8}, {16, 8}, {24, 16}, {36, 20}, {48, 12}, {64, 4
     std::abort();
 }
 
-uint32_t Hash(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
+using zltest::Hash32;
 
 uint32_t Read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -181,8 +175,8 @@ void FillHost(const ZephlanePlanes& planes, int32_t rows) {
         for (int32_t y = 0; y < planeRows; ++y)
             for (int32_t x = 0; x < p.stride; ++x) {
                 const bool noisy = int64_t(y) * rows >= int64_t(28) * planeRows;
-                const uint32_t v = noisy ? Hash(uint32_t(y * 65536 + x + i * 7919))
-                                         : (uint32_t(x * 3 + y * 5 + i * 40) >> 2) + (Hash(uint32_t(x + y * 977)) & 3);
+                const uint32_t v = noisy ? Hash32(uint32_t(y * 65536 + x + i * 7919))
+                                         : (uint32_t(x * 3 + y * 5 + i * 40) >> 2) + (Hash32(uint32_t(x + y * 977)) & 3);
                 b[size_t(y) * size_t(p.stride) + size_t(x)] = uint8_t(v);
             }
     }
