@@ -291,37 +291,47 @@ template <typename Symbol, uint32_t Batch, uint32_t Mask>
     }
 }
 
+inline uint32_t LoadPair(const uint8_t* s)
+{
+    // two symbols, the first in the low byte
+    return uint32_t(s[0]) | uint32_t(s[1]) << 8;
+}
+
 // Codes eight bytes as four joined pairs.
 [[gnu::always_inline]] inline void PairStep(EncodeState& e, const HuffPairCode* pt, const uint8_t* s)
 {
-    // eight symbols as four little-endian pairs
-    uint64_t v;
-    std::memcpy(&v, s, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    const HuffPairCode a = pt[v & 0xffff];
-    const HuffPairCode b = pt[(v >> 16) & 0xffff];
-    const HuffPairCode c = pt[(v >> 32) & 0xffff];
-    const HuffPairCode d = pt[v >> 48];
-    const uint32_t first = a.length + b.length;
+    uint16_t i0, i1, i2, i3;
+    std::memcpy(&i0, s, 2);
+    std::memcpy(&i1, s + 2, 2);
+    std::memcpy(&i2, s + 4, 2);
+    std::memcpy(&i3, s + 6, 2);
+    if constexpr (std::endian::native == std::endian::big) {
+        i0 = uint16_t(LoadPair(s));
+        i1 = uint16_t(LoadPair(s + 2));
+        i2 = uint16_t(LoadPair(s + 4));
+        i3 = uint16_t(LoadPair(s + 6));
+    }
+    const HuffPairCode a = pt[i0], b = pt[i1], c = pt[i2], d = pt[i3];
     const uint32_t second = c.length + d.length;
-    const uint32_t total = first + second;
-    if (total < 64 && total <= e.f) {
+    const uint32_t total = a.length + b.length + second;
+    if (total < 64 && total <= e.f) [[likely]] {
         // the codes joined off the accumulator's dependency chain
         const uint64_t ab = (uint64_t(a.code) << b.length) | b.code;
         const uint64_t cd = (uint64_t(c.code) << d.length) | d.code;
         e.acc = (e.acc << total) | (ab << second) | cd;
         e.f -= total;
         BitStoreWord(e.acc, e.f, e.cur);
-    } else {
-        e.acc = (e.acc << a.length) | a.code;
-        e.acc = (e.acc << b.length) | b.code;
-        e.f -= first;
-        BitStoreWord(e.acc, e.f, e.cur);
-        e.acc = (e.acc << c.length) | c.code;
-        e.acc = (e.acc << d.length) | d.code;
-        e.f -= second;
-        BitStoreWord(e.acc, e.f, e.cur);
+    } else [[unlikely]] {
+        // pair by pair, storing after every two pairs; the entries are read
+        // again so that the common path keeps its values in registers
+        for (int half = 0; half < 2; ++half) {
+            const HuffPairCode x = pt[LoadPair(s + 4 * half)];
+            const HuffPairCode y = pt[LoadPair(s + 4 * half + 2)];
+            e.acc = (e.acc << x.length) | x.code;
+            e.acc = (e.acc << y.length) | y.code;
+            e.f -= x.length + y.length;
+            BitStoreWord(e.acc, e.f, e.cur);
+        }
     }
 }
 
@@ -363,10 +373,10 @@ void ZL_HUFF_CLASS::EncodePairs(BitWriter& writer, const void* symbols, uint32_t
         const uint8_t* s = static_cast<const uint8_t*>(symbols);
         const HuffPairCode* pt = pairTable.data();
         EncodeState e(writer);
-        uint32_t i = 0;
-        for (; count - i >= 8; i += 8)
-            PairStep(e, pt, s + i);
-        SingleSteps<uint8_t, kAlphabet - 1>(e, codeTable.data(), s + i, count - i);
+        const uint8_t* const stop = s + (count & ~7u);
+        for (; s != stop; s += 8)
+            PairStep(e, pt, s);
+        SingleSteps<uint8_t, kAlphabet - 1>(e, codeTable.data(), s, count & 7u);
         e.Save(writer);
     }
 }
