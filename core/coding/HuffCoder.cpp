@@ -467,77 +467,102 @@ void ZL_HUFF_CLASS::Decode(BitReader& reader, void* outPtr, uint32_t count) cons
 }
 
 ZL_HUFF_TEMPLATE
+struct ZL_HUFF_CLASS::Stream {
+    uint64_t W, u;
+    const uint8_t* cur;
+    const uint8_t* end;
+    const LookupEntry* lut;
+    const HuffLongCode* lct;
+    Symbol* o;
+    Symbol* e;
+    const DecodeJob* job;
+
+    void Load(const DecodeJob& j)
+    {
+        const auto& c = static_cast<const ZL_HUFF_CLASS&>(*j.coder);
+        const BitReader& r = *j.reader;
+        *this = Stream{r.accumulator, r.freeBits, r.current, r.end, c.lookupTable.data(), c.longCodeTable.data(),
+                       static_cast<Symbol*>(j.out), static_cast<Symbol*>(j.out) + j.count, &j};
+    }
+    // hands the state back to the reader and decodes what is left alone
+    void Finish() const
+    {
+        BitReader& r = *job->reader;
+        r.accumulator = W;
+        r.freeBits = u;
+        r.current = const_cast<uint8_t*>(cur);
+        job->coder->Decode(r, o, uint32_t(e - o));
+    }
+};
+
+ZL_HUFF_TEMPLATE
 template <int N>
-void ZL_HUFF_CLASS::DecodeInterleaved(const DecodeJob* jobs) const
+void ZL_HUFF_CLASS::DecodeSlots(Stream* st, const DecodeJob* const* queue, int32_t queued) const
 {
-    struct Stream {
-        uint64_t W, u;
-        const uint8_t* cur;
-        const uint8_t* end;
-        const LookupEntry* lut;
-        const HuffLongCode* lct;
-        Symbol* o;
-        Symbol* e;
-    } st[N];
-    for (int k = 0; k < N; ++k) {
-        const auto& c = static_cast<const ZL_HUFF_CLASS&>(*jobs[k].coder);
-        const BitReader& r = *jobs[k].reader;
-        st[k] = Stream{r.accumulator, r.freeBits, r.current, r.end, c.lookupTable.data(), c.longCodeTable.data(),
-                       static_cast<Symbol*>(jobs[k].out), static_cast<Symbol*>(jobs[k].out) + jobs[k].count};
-    }
-    auto open = [&] {
-        for (int k = 0; k < N; ++k)
-            if (size_t(st[k].e - st[k].o) <= kReserve)
-                return false;
-        return true;
-    };
-    // the cycles Decode would run on each, interleaved
-    while (open()) {
-        for (int k = 0; k < N; ++k)
-            DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(
-                st[k].W, st[k].u, st[k].cur, st[k].end, st[k].lut, st[k].lct, st[k].o);
-    }
-    // streams go on at their own rates: the ones left keep interleaving
-    DecodeJob rest[N];
-    int m = 0;
-    for (int k = 0; k < N; ++k) {
-        BitReader& r = *jobs[k].reader;
-        r.accumulator = st[k].W;
-        r.freeBits = st[k].u;
-        r.current = const_cast<uint8_t*>(st[k].cur);
-        const uint32_t left = uint32_t(st[k].e - st[k].o);
-        if (left > kReserve)
-            rest[m++] = DecodeJob{jobs[k].coder, &r, st[k].o, left};
-        else
-            jobs[k].coder->Decode(r, st[k].o, left);
-    }
-    if constexpr (N > 2) {
-        if (m == N - 1) {
-            DecodeInterleaved<N - 1>(rest);
-            return;
+    for (;;) {
+        auto open = [&] {
+            for (int k = 0; k < N; ++k)
+                if (size_t(st[k].e - st[k].o) <= kReserve)
+                    return false;
+            return true;
+        };
+        // the cycles Decode would run on each, interleaved
+        while (open()) {
+            for (int k = 0; k < N; ++k)
+                DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(
+                    st[k].W, st[k].u, st[k].cur, st[k].end, st[k].lut, st[k].lct, st[k].o);
         }
+        // a stream that ends makes room for the next job; without one, the
+        // streams left go on interleaved
+        int m = 0;
+        for (int k = 0; k < N; ++k) {
+            if (size_t(st[k].e - st[k].o) > kReserve) {
+                st[m++] = st[k];
+                continue;
+            }
+            st[k].Finish();
+            if (queued > 0) {
+                st[m++].Load(**queue);
+                ++queue;
+                --queued;
+            }
+        }
+        if (m == N)
+            continue;
+        if constexpr (N > 1) {
+            if (m == N - 1) {
+                DecodeSlots<N - 1>(st, queue, queued);
+                return;
+            }
+        }
+        for (int k = 0; k < m; ++k)
+            st[k].Finish();
+        return;
     }
-    for (int k = 0; k < m; ++k)
-        rest[k].coder->Decode(*rest[k].reader, rest[k].out, rest[k].count);
 }
 
 ZL_HUFF_TEMPLATE
 void ZL_HUFF_CLASS::DecodeJobs(const DecodeJob* jobs, int32_t n) const
 {
-    // streams that can join this coder's interleaved loop
-    DecodeJob same[3];
+    // streams that can join this coder's interleaved loop, three at a time
+    constexpr int32_t kMaxJobs = 16;
+    const DecodeJob* same[kMaxJobs];
     int32_t m = 0;
     for (int32_t k = 0; k < n; ++k) {
         const DecodeJob& j = jobs[k];
-        if (m < 3 && j.coder->symbolBits == int32_t(SymbolBits) && j.reader->carryCount == j.reader->carryPos)
-            same[m++] = j;
+        if (m < kMaxJobs && j.coder->symbolBits == int32_t(SymbolBits) && j.reader->carryCount == j.reader->carryPos)
+            same[m++] = &j;
         else
             j.coder->Decode(*j.reader, j.out, j.count);
     }
-    switch (m) {
-    case 3: DecodeInterleaved<3>(same); break;
-    case 2: DecodeInterleaved<2>(same); break;
-    case 1: same[0].coder->Decode(*same[0].reader, same[0].out, same[0].count); break;
+    Stream st[3];
+    const int32_t slots = std::min<int32_t>(m, 3);
+    for (int32_t k = 0; k < slots; ++k)
+        st[k].Load(*same[k]);
+    switch (slots) {
+    case 3: DecodeSlots<3>(st, same + 3, m - 3); break;
+    case 2: DecodeSlots<2>(st, same + 2, 0); break;
+    case 1: st[0].Finish(); break;
     default: break;
     }
 }

@@ -89,10 +89,11 @@ public:
     // ahead of the request stay in the reader for the next call on it, so a
     // block may be read in any chunking. Needs a decoding build.
     virtual void Decode(BitReader& reader, void* out, uint32_t count) const = 0;
-    // Up to three independent payloads decoded in one interleaved loop (their
-    // dependency chains overlap); each gets the symbols and reader state that
-    // Decode on it gives. Jobs of another symbol depth, readers holding
-    // symbols and jobs past the third are decoded on their own.
+    // Independent payloads decoded three at a time in one interleaved loop
+    // (their dependency chains overlap), the next job taking the place of
+    // one that ends; each gets the symbols and reader state that Decode on it
+    // gives. Jobs of another symbol depth, readers holding symbols and jobs
+    // past the sixteenth are decoded on their own.
     virtual void DecodeJobs(const DecodeJob* jobs, int32_t count) const = 0;
     // Raw payload: bytes at 8 bits (writer at a byte boundary with nothing
     // pending, as right after InitBitWriter), symbolBits-bit fields otherwise.
@@ -165,8 +166,9 @@ public:
     std::vector<LookupEntry> lookupTable;
 
 private:
+    struct Stream;
     template <int N>
-    void DecodeInterleaved(const DecodeJob* jobs) const;
+    void DecodeSlots(Stream* streams, const DecodeJob* const* queue, int32_t queued) const;
     void EncodePlain(BitWriter& writer, const Symbol* symbols, uint32_t count) const;
     void BuildDecodeTables(const std::vector<HuffCodeListEntry>& list);
     void FillLookup(uint64_t symbols, uint32_t bits, uint32_t count, uint32_t prefixCode,

@@ -39,33 +39,33 @@ void Zephlane::EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band,
     }
 }
 
-void Zephlane::EntropyDecodeBand(CompressInfo& ci, int32_t band, const PlaneRecord* set) {
-    const int32_t planes = ci.route.backend->PlaneCount();
+void Zephlane::EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set) {
+    const int32_t planes = std::min(ci.route.backend->PlaneCount(), 4);
     const int32_t bps = ci.route.backend->BytesPerSample();
-    BitReader readers[4];
-    DecodeJob jobs[4];
+    constexpr int32_t kMaxJobs = 16;
+    BitReader readers[kMaxJobs];
+    DecodeJob jobs[kMaxJobs];
     int32_t n = 0;
-    for (int32_t p = 0; p < planes && p < 4; ++p) {
-        const BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(band)];
-        const bool whole = blk.coder >= 0 && size_t(blk.coder) < coders.size() && coders[size_t(blk.coder)] &&
-                           !(blk.codedData[0] & 1) && set[p].stride == bps * blk.width;
-        if (!whole) {
-            EntropyDecodeBlock(ci, p, band, set);
-            continue;
+    for (int32_t band = first; band < last; ++band) {
+        for (int32_t p = 0; p < planes; ++p) {
+            const BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(band)];
+            const bool whole = n < kMaxJobs && blk.coder >= 0 && size_t(blk.coder) < coders.size() &&
+                               coders[size_t(blk.coder)] && !(blk.codedData[0] & 1) &&
+                               set[p].stride == bps * blk.width;
+            if (!whole) {
+                EntropyDecodeBlock(ci, p, band, set);
+                continue;
+            }
+            InitBitWriter(readers[n], const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
+            jobs[n] = DecodeJob{coders[size_t(blk.coder)].get(), &readers[n],
+                                set[p].data + int64_t(blk.firstRow) * set[p].stride,
+                                uint32_t(blk.rows) * uint32_t(blk.width)};
+            ++n;
         }
-        InitBitWriter(readers[n], const_cast<uint8_t*>(blk.codedData) + 2, blk.codedSize - 2);
-        jobs[n] = DecodeJob{coders[size_t(blk.coder)].get(), &readers[n],
-                            set[p].data + int64_t(blk.firstRow) * set[p].stride,
-                            uint32_t(blk.rows) * uint32_t(blk.width)};
-        ++n;
     }
-    // coded blocks of the band decode together: three at once, four as two pairs
-    if (n == 4) {
-        jobs[0].coder->DecodeJobs(jobs, 2);
-        jobs[2].coder->DecodeJobs(jobs + 2, 2);
-    } else if (n > 0) {
+    // the coded blocks decode together, interleaved
+    if (n > 0)
         jobs[0].coder->DecodeJobs(jobs, n);
-    }
 }
 
 void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
@@ -89,8 +89,13 @@ void Zephlane::DecompressBlocks(CompressInfo& ci) {
     const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
     const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
     const int32_t planes = ci.route.backend->PlaneCount();
+    // two bands per work item when there are bands enough for every thread,
+    // so that their blocks decode interleaved
+    const int32_t group = bands >= 4 * pool.GetThreadCount() ? 2 : 1;
+    const int32_t count = (bands + group - 1) / group;
     for (int32_t phase = 0; phase <= lastPhase; ++phase) {
-        pool.ParallelFor(bands, [&](int32_t band, int32_t thread) {
+        pool.ParallelFor(count, [&](int32_t item, int32_t thread) {
+            const int32_t first = item * group, last = std::min(bands, first + group);
             for (const StageItem& it : items) {
                 if (it.phase != phase)
                     continue;
@@ -98,21 +103,24 @@ void Zephlane::DecompressBlocks(CompressInfo& ci) {
                 case STAGE_DECODE: {
                     {
                         ScopedStage t(profileStages, STAGE_HUFFDECODE, thread);
-                        EntropyDecodeBand(ci, band, set);
+                        EntropyDecodeBands(ci, first, last, set);
                     }
                     ScopedStage t(profileStages, STAGE_UNPREDICT, thread);
-                    for (int32_t p = 0; p < planes; ++p)
-                        UnpredictBlock(ci, p, band, set);
+                    for (int32_t band = first; band < last; ++band)
+                        for (int32_t p = 0; p < planes; ++p)
+                            UnpredictBlock(ci, p, band, set);
                     break;
                 }
                 case STAGE_CONVERT: {
                     ScopedStage t(profileStages, STAGE_CONVERT, thread);
-                    ConvertBlockChroma(ci, set, internalPlanes, it.pass, band);
+                    for (int32_t band = first; band < last; ++band)
+                        ConvertBlockChroma(ci, set, internalPlanes, it.pass, band);
                     break;
                 }
                 default: {
                     ScopedStage t(profileStages, STAGE_UNDECORRJOIN, thread);
-                    SplitOrJoinBlock(ci, band);
+                    for (int32_t band = first; band < last; ++band)
+                        SplitOrJoinBlock(ci, band);
                     break;
                 }
                 }

@@ -220,8 +220,8 @@ private:
                            int32_t& coderCount);
     void DecompressBlocks(CompressInfo& ci);
     void EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
-    // every plane's block of a band; coded blocks two at a time
-    void EntropyDecodeBand(CompressInfo& ci, int32_t band, const PlaneRecord* set);
+    // every plane's block of bands [first, last), coded blocks interleaved
+    void EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
     void UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
     bool Interlaced(const CompressInfo& ci) const;
 

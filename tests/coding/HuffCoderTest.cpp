@@ -530,28 +530,33 @@ TEST_P(HuffCoderAll, DecodeWholeAndInRandomChunks)
     }
 }
 
-// Payloads of two or three coders decoded together give what each gives
-// alone, reader states included: whole, cut short, of unequal lengths, and
-// after a first call that left symbols held in one reader.
+// Payloads of several coders decoded together give what each gives alone,
+// reader states included: whole, cut short, of unequal lengths, more jobs
+// than interleaved streams, and after a first call that left symbols held in
+// one reader.
 TEST_P(HuffCoderAll, DecodeJobsMatchSeparateDecodes)
 {
     zltest::Rng rng(900 + GetParam());
     auto probe = zl::CreateHuffCoder(GetParam());
     const auto sets = LengthSets(*probe);
-    const uint32_t counts[][3] = {{0, 1, 7},          {5, 33, 300},          {17, 1920 * 3 + 5, 2},
-                                  {300, 300, 300},    {1920 * 3, 1920, 5760}, {1920 * 3, 17, 1920 * 3 + 1}};
+    const std::vector<uint32_t> counts[] = {{0, 1, 7, 40, 3},
+                                            {5, 33, 300, 1920, 17},
+                                            {17, 1920 * 3 + 5, 2, 300, 300},
+                                            {300, 300, 300, 300, 300},
+                                            {1920 * 3, 1920, 5760, 900, 5761},
+                                            {1920 * 3, 17, 1920 * 3 + 1, 1, 0}};
     for (size_t k = 0; k < sets.size(); ++k) {
-        std::unique_ptr<HuffCoder> c[3];
-        for (int j = 0; j < 3; ++j)
-            c[j] = Built(GetParam(), sets[(k + size_t(j)) % sets.size()]);
+        std::vector<std::unique_ptr<HuffCoder>> c;
+        for (int j = 0; j < 5; ++j)
+            c.push_back(Built(GetParam(), sets[(k + size_t(j)) % sets.size()]));
         for (const auto& n : counts) {
-            for (int streams : {2, 3}) {
+            for (int streams : {2, 3, 4, 5}) {
                 for (uint32_t first : {0u, 3u}) {
-                    std::vector<uint8_t> payload[3];
-                    Samples want[3] = {Samples(1, size_t(0)), Samples(1, size_t(0)), Samples(1, size_t(0))};
-                    Samples got[3] = {Samples(1, size_t(0)), Samples(1, size_t(0)), Samples(1, size_t(0))};
-                    zl::BitReader r[3], q[3];
-                    zl::DecodeJob jobs[3];
+                    const size_t ns = size_t(streams);
+                    std::vector<std::vector<uint8_t>> payload(ns);
+                    std::vector<Samples> want, got;
+                    std::vector<zl::BitReader> r(ns), q(ns);
+                    std::vector<zl::DecodeJob> jobs(ns);
                     for (int j = 0; j < streams; ++j) {
                         const Samples s(c[j]->symbolSize, SymbolsFor(c[j]->codeLengths, n[j], rng));
                         payload[j] = EncodeAll(*c[j], s);
@@ -559,8 +564,8 @@ TEST_P(HuffCoderAll, DecodeJobsMatchSeparateDecodes)
                             payload[j].resize(payload[j].size() / 2); // cut short: zero bits follow
                         zl::InitBitWriter(r[j], payload[j].data(), payload[j].size());
                         q[j] = r[j];
-                        want[j] = Samples(c[j]->symbolSize, size_t(n[j]) + 40);
-                        got[j] = Samples(c[j]->symbolSize, size_t(n[j]) + 40);
+                        want.emplace_back(c[j]->symbolSize, size_t(n[j]) + 40);
+                        got.emplace_back(c[j]->symbolSize, size_t(n[j]) + 40);
                     }
                     // the first reader may hold symbols from an earlier call
                     const uint32_t head = std::min(first, n[0]);
@@ -571,7 +576,7 @@ TEST_P(HuffCoderAll, DecodeJobsMatchSeparateDecodes)
                         jobs[j] = zl::DecodeJob{c[j].get(), &r[j], got[j].at(at), n[j] - at};
                         c[j]->Decode(q[j], want[j].at(at), n[j] - at);
                     }
-                    c[0]->DecodeJobs(jobs, streams);
+                    c[0]->DecodeJobs(jobs.data(), streams);
                     for (int j = 0; j < streams; ++j) {
                         // the readers go on as after plain decodes
                         c[j]->Decode(r[j], got[j].at(n[j]), 40);
