@@ -1,8 +1,9 @@
 // Codec benchmark over the public C interface: compresses and decompresses a
 // sequence of frames per route and thread count, checks every round trip, and
 // prints compression ratio, compress and decompress speed of host pixels
-// (median over frames) next to a plain memory copy of the same frames (all
-// frames in one hand-off to the copying threads, the mean per frame).
+// (median over frames) next to a plain memory copy of the same frames into
+// frames of their own (all frames in one hand-off to the copying threads, the
+// mean per frame).
 //
 // Frames are synthesised (gradients, edges, texture and mild noise that move
 // from frame to frame) or read raw from a file. Synthesised frames are drawn
@@ -709,9 +710,12 @@ void RunRoute(const RouteSpec& r, const std::vector<HostFrame>& frames, const Op
     const bool lossless = Lossless(r.host, r.compressed);
     const size_t bytes = frames[0].bytes;
     std::vector<uint8_t> coded(static_cast<size_t>(maxFrame));
-    HostFrame out, copyDst;
+    HostFrame out;
+    // the copy goes to a frame of its own per frame, as a real copy would
+    std::vector<HostFrame> copyDst(frames.size());
     MakeHostFrame(dh.id, r.host, r.w, r.h, out);
-    MakeHostFrame(dh.id, r.host, r.w, r.h, copyDst);
+    for (HostFrame& f : copyDst)
+        MakeHostFrame(dh.id, r.host, r.w, r.h, f);
 
     // Coded-plane check: the frame decoded into the compressed format's
     // default layout, which holds the coded planes as they are, compressed
@@ -835,7 +839,7 @@ void RunRoute(const RouteSpec& r, const std::vector<HostFrame>& frames, const Op
                     const size_t from = std::min(bytes, size_t(k) * piece);
                     const size_t to = std::min(bytes, from + piece);
                     for (int32_t i = 0; i < n; ++i)
-                        std::memcpy(copyDst.base + from, frames[size_t(i)].base + from, to - from);
+                        std::memcpy(copyDst[size_t(i)].base + from, frames[size_t(i)].base + from, to - from);
                 });
                 if (pass == 1)
                     tm.assign(1, Seconds(t0, Clock::now()) / double(n));
