@@ -25,15 +25,6 @@ void Event::Set() { SetEvent(h_); }
 void Event::Reset() { ResetEvent(h_); }
 void Event::Wait() { WaitForSingleObject(h_, INFINITE); }
 
-void WaitAll(Event* const* events, int count) {
-    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    int n = 0;
-    for (int i = 0; i < count && n < MAXIMUM_WAIT_OBJECTS; ++i)
-        handles[n++] = events[i]->Handle();
-    if (n > 0)
-        WaitForMultipleObjects(DWORD(n), handles, TRUE, INFINITE);
-}
-
 int32_t ProcessorCount() {
     SYSTEM_INFO si;
     GetSystemInfo(&si);
@@ -81,11 +72,6 @@ void Event::Wait() {
     cv_.wait(g, [this] { return signalled_; });
     if (!manual_)
         signalled_ = false;
-}
-
-void WaitAll(Event* const* events, int count) {
-    for (int i = 0; i < count; ++i)
-        events[i]->Wait();
 }
 
 int32_t ProcessorCount() {

@@ -73,9 +73,6 @@ private:
 #endif
 };
 
-// Waits until every event is signalled (each consumed once when auto reset).
-void WaitAll(Event* const* events, int count);
-
 int32_t ProcessorCount();
 int64_t CounterNow();
 int64_t CounterFrequency();
