@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace zl {
 
 HuffCoder::~HuffCoder() = default;
@@ -140,12 +142,24 @@ void ZL_HUFF_CLASS::BuildPairRows(uint32_t first, uint32_t count)
         if (pairTable.size() != size_t(kAlphabet) * kAlphabet || codeTable.size() != kAlphabet)
             return;
         const uint32_t last = std::min(kAlphabet, first + count);
+        // row s, entry f: code f shifted above code s, lengths summed
+        alignas(16) uint32_t codes[kAlphabet], lengths[kAlphabet];
+        for (uint32_t f = 0; f < kAlphabet; ++f) {
+            codes[f] = codeTable[f].code;
+            lengths[f] = codeTable[f].length;
+        }
         for (uint32_t s = first; s < last; ++s) {
             const HuffSymbolCode cs = codeTable[s];
             HuffPairCode* row = pairTable.data() + (size_t(s) << SymbolBits);
-            for (uint32_t f = 0; f < kAlphabet; ++f) {
-                const HuffSymbolCode cf = codeTable[f];
-                row[f] = {(uint32_t(cf.code) << cs.length) | cs.code, uint32_t(cf.length) + cs.length};
+            const __m128i shift = _mm_cvtsi32_si128(int(cs.length));
+            const __m128i low = _mm_set1_epi32(int(cs.code));
+            const __m128i add = _mm_set1_epi32(int(cs.length));
+            for (uint32_t f = 0; f < kAlphabet; f += 4) {
+                const __m128i c = _mm_or_si128(
+                    _mm_sll_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(codes + f)), shift), low);
+                const __m128i l = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(lengths + f)), add);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + f), _mm_unpacklo_epi32(c, l));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + f + 2), _mm_unpackhi_epi32(c, l));
             }
         }
     }

@@ -70,7 +70,7 @@ void Zephlane::EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last,
 
 void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
     BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
-    const int32_t predictor = blk.codedData ? blk.codedData[1] : PREDICT_MEDIAN;
+    const int32_t predictor = blk.codedData ? int32_t(blk.codedData[1]) : int32_t(PREDICT_MEDIAN);
     const int32_t d = set[plane].stride;
     uint8_t* start = set[plane].data + int64_t(blk.firstRow) * d;
     const ImgProcBackend& b = *ci.route.backend;
@@ -84,7 +84,18 @@ void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, con
     }
 }
 
-void Zephlane::DecompressBlocks(CompressInfo& ci) {
+bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<int32_t>>& lengths,
+                                int32_t coderCount) {
+    // the code tables are built inside the decode loop, so that waking the
+    // workers overlaps with building them
+    threading::Prelude tables(coderCount);
+    std::atomic<bool> tablesOk{true};
+    const int32_t bits = ci.route.backend->BitDepth();
+    auto buildTable = [&](int32_t c, int32_t thread) {
+        ScopedStage t(profileStages, STAGE_HUFFTABLES_INIT_DECOMP, thread);
+        if (!coders[size_t(c)]->InitTables(1 << bits, lengths[size_t(c)].data(), false))
+            tablesOk = false;
+    };
     std::vector<StageItem> items;
     const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
     const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
@@ -101,6 +112,9 @@ void Zephlane::DecompressBlocks(CompressInfo& ci) {
                     continue;
                 switch (it.kind) {
                 case STAGE_DECODE: {
+                    tables.Run([&](int32_t c) { buildTable(c, thread); });
+                    if (!tablesOk)
+                        return;
                     {
                         ScopedStage t(profileStages, STAGE_HUFFDECODE, thread);
                         EntropyDecodeBands(ci, first, last, set);
@@ -126,9 +140,12 @@ void Zephlane::DecompressBlocks(CompressInfo& ci) {
                 }
             }
         });
+        if (!tablesOk)
+            break;
     }
     // make streaming stores of the join visible before the caller reads
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    return tablesOk;
 }
 
 int32_t Zephlane::Decompress(CompressInfo& ci) {
@@ -137,27 +154,14 @@ int32_t Zephlane::Decompress(CompressInfo& ci) {
     BlockHeightRestore restore{ci.activeHeader, header::Read32(ci.activeHeader + header::kOffBlockHeight)};
     std::vector<std::vector<int32_t>> lengths;
     int32_t coderCount = 0;
-    if (header::CoderMode(ci.activeHeader) == 2)
-        profileStages.Timer(STAGE_HUFFTABLES_INIT_DECOMP, 0).Start();
     if (int32_t r = ParseFrame(ci, lengths, coderCount))
         return r;
-    const ImgProcBackend& b = *ci.route.backend;
-    if (header::CoderMode(ci.activeHeader) == 2) {
-        const int32_t bits = b.BitDepth();
-        CreateHuffCoders(coderCount, bits);
-        std::atomic<bool> ok{true};
-        pool.ParallelFor(coderCount, [&](int32_t c, int32_t) {
-            if (!coders[size_t(c)]->InitTables(1 << bits, lengths[size_t(c)].data(), false))
-                ok = false;
-        });
-        profileStages.Timer(STAGE_HUFFTABLES_INIT_DECOMP, 0).Stop();
-        if (!ok)
-            return DECOMPRESS_CORRUPT;
-    }
+    if (header::CoderMode(ci.activeHeader) == 2)
+        CreateHuffCoders(coderCount, ci.route.backend->BitDepth());
     LayoutFramePlanes(ci);
     PrepareConverterBuffers(ci);
-    DecompressBlocks(ci);
-    return DECOMPRESS_OK;
+    // a refused table leaves the host planes untouched
+    return DecompressBlocks(ci, lengths, coderCount) ? DECOMPRESS_OK : DECOMPRESS_CORRUPT;
 }
 
 } // namespace zl

@@ -2,6 +2,7 @@
 
 #if !defined(_WIN32)
 #include <chrono>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -22,8 +23,9 @@ Event::~Event() {
 }
 bool Event::Valid() const { return h_ != nullptr; }
 void Event::Set() { SetEvent(h_); }
-void Event::Reset() { ResetEvent(h_); }
 void Event::Wait() { WaitForSingleObject(h_, INFINITE); }
+
+void YieldThread() { SwitchToThread(); }
 
 int32_t ProcessorCount() {
     SYSTEM_INFO si;
@@ -63,16 +65,14 @@ void Event::Set() {
     else
         cv_.notify_one();
 }
-void Event::Reset() {
-    std::lock_guard<std::mutex> g(m_);
-    signalled_ = false;
-}
 void Event::Wait() {
     std::unique_lock<std::mutex> g(m_);
     cv_.wait(g, [this] { return signalled_; });
     if (!manual_)
         signalled_ = false;
 }
+
+void YieldThread() { sched_yield(); }
 
 int32_t ProcessorCount() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);

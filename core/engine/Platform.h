@@ -46,7 +46,7 @@ private:
     Lock& l_;
 };
 
-// An event in the Windows sense: manual reset stays signalled until Reset,
+// An event in the Windows sense: manual reset stays signalled once set,
 // auto reset releases one waiter and clears itself.
 class Event {
 public:
@@ -56,7 +56,6 @@ public:
     Event& operator=(const Event&) = delete;
     bool Valid() const;
     void Set();
-    void Reset();
     void Wait();
 #if defined(_WIN32)
     HANDLE Handle() const { return h_; }
@@ -73,6 +72,8 @@ private:
 #endif
 };
 
+// gives the rest of the time slice to another ready thread
+void YieldThread();
 int32_t ProcessorCount();
 int64_t CounterNow();
 int64_t CounterFrequency();

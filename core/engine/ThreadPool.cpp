@@ -106,8 +106,10 @@ uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
             }
             w.wake.Wait();
             w.asleep.store(false);
-            if (changed())
+            if (changed()) {
+                WakeSome(2);
                 break;
+            }
         }
     }
     return Generation(state_.load(std::memory_order_acquire));
@@ -139,12 +141,33 @@ void ThreadPool::WorkerMain(PoolWorker& w) {
     w.exited.Set();
 }
 
-void ThreadPool::Publish() {
+void ThreadPool::Publish(int32_t count) {
     const uint64_t next = uint64_t(Generation(state_.load()) + 1) << 32;
     state_.store(next);
-    for (auto& w : workers_)
-        if (w->asleep.exchange(false))
-            w->wake.Set();
+    // after the store: whoever clears a worker's sleep flag from here on has
+    // seen the new generation, and a worker that goes to sleep later sees it
+    wakeLimit_.store(std::min(count, int32_t(workers_.size())));
+    wakeNext_.store(0);
+    WakeSome(2);
+}
+
+void ThreadPool::WakeSome(int32_t n) {
+    while (n > 0) {
+        const int32_t i = wakeNext_.fetch_add(1);
+        if (i >= wakeLimit_.load())
+            return;
+        PoolWorker& w = *workers_[size_t(i)];
+        if (w.asleep.exchange(false)) {
+            w.wake.Set();
+            --n;
+        }
+    }
+}
+
+void threading::Prelude::Wait() const {
+    auto done = [&] { return done_.load(std::memory_order_acquire) >= count_; };
+    while (!SpinUntil(done))
+        platform::YieldThread();
 }
 
 void ThreadPool::AwaitWorkers() {
@@ -206,7 +229,7 @@ void ThreadPool::StartWorkers() {
 void ThreadPool::StopWorkers() {
     if (!workers_.empty()) {
         stopping_ = true;
-        Publish();
+        Publish(int32_t(workers_.size()));
         for (auto& w : workers_) {
 #if defined(_WIN32)
             if (w->thread) {
@@ -237,7 +260,7 @@ void ThreadPool::ParallelFor(threading::Work& work) {
         return;
     }
     currentWork_ = &work;
-    Publish();
+    Publish(work.count - 1);
     RunItems(work, 0);
     AwaitWorkers();
     currentWork_ = nullptr;

@@ -37,6 +37,31 @@ WorkT<F> MakeWork(int32_t count, F f) {
     return WorkT<F>(count, std::move(f));
 }
 
+// Tasks that must all be done before the items of a loop go on: the first
+// threads into the items run them, each task once, and every item waits
+// until all are done.
+class Prelude {
+public:
+    explicit Prelude(int32_t n) : count_(n) {}
+
+    template <typename F>
+    void Run(F task) {
+        for (int32_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+            task(i);
+            done_.fetch_add(1, std::memory_order_release);
+        }
+        if (done_.load(std::memory_order_acquire) < count_)
+            Wait();
+    }
+
+private:
+    void Wait() const;
+
+    const int32_t count_;
+    std::atomic<int32_t> next_{0};
+    std::atomic<int32_t> done_{0};
+};
+
 } // namespace threading
 
 struct PoolWorker;
@@ -77,7 +102,9 @@ private:
     static void RunItems(threading::Work& work, int32_t threadIndex);
     // waits until the generation differs from seen; returns the new one
     uint32_t AwaitGeneration(PoolWorker& w, uint32_t seen);
-    void Publish();
+    void Publish(int32_t count);
+    // wakes up to n sleeping workers not yet woken for this loop
+    void WakeSome(int32_t n);
     void AwaitWorkers();
 
     std::vector<std::unique_ptr<PoolWorker>> workers_;
@@ -91,6 +118,10 @@ private:
     static uint32_t Generation(uint64_t state) { return uint32_t(state >> 32); }
     std::atomic<uint64_t> state_{0};
     std::atomic<bool> stopping_{false};
+    // Sleeping workers wake in a cascade: the owner wakes two, each woken
+    // worker two more, until wakeLimit_ workers have been looked at.
+    std::atomic<int32_t> wakeNext_{0};
+    std::atomic<int32_t> wakeLimit_{0};
     std::atomic<bool> ownerAsleep_{false};
     platform::Event ownerWake_{false, false};
     // more threads than processors: nobody spins

@@ -218,7 +218,9 @@ private:
     int32_t ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t tableStart,
                            uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
                            int32_t& coderCount);
-    void DecompressBlocks(CompressInfo& ci);
+    // lengths: the stored code lengths of each coder, whose tables the first
+    // threads into the loop build; false when a table is refused
+    bool DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<int32_t>>& lengths, int32_t coderCount);
     void EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
     // every plane's block of bands [first, last), coded blocks interleaved
     void EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);

@@ -230,7 +230,10 @@ TEST_F(Frames, CorruptFrames) {
     const size_t lengths = 32 + 5 + 5 * n;
     (void)bands;
     bad[lengths] = 1;
+    std::fill(dst.bytes.begin(), dst.bytes.end(), uint8_t(0x5A));
     EXPECT_EQ(zephlane_decompress(h, bad.data(), int32_t(bad.size()), &dst.planes), ZEPHLANE_CORRUPT_FRAME);
+    // refused tables: nothing is decoded or joined into the host frame
+    EXPECT_EQ(std::count(dst.bytes.begin(), dst.bytes.end(), uint8_t(0x5A)), int64_t(dst.bytes.size()));
     // a coder count above the plane count
     bad = good;
     bad[32 + 4 + 4 * n] = 4;

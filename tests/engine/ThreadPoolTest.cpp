@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -108,4 +110,55 @@ TEST(ThreadPool, DestroyWithoutLoopAndAfterStart) {
     started.StopWorkers();
     EXPECT_EQ(started.WorkerCount(), 0);
     CheckLoop(started, 10); // restarts lazily
+}
+
+// Workers that have gone to sleep all come back for a loop that needs every
+// thread at once: each item waits until every thread has taken one.
+TEST(ThreadPool, SleepingWorkersAllWake) {
+    ThreadPool pool;
+    pool.SetThreadCount(8);
+    CheckLoop(pool, 8);
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the spin time
+        std::atomic<int> arrived{0};
+        std::atomic<int> timedOut{0};
+        pool.ParallelFor(8, [&](int32_t, int32_t) {
+            arrived.fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (arrived.load() < 8) {
+                if (std::chrono::steady_clock::now() > until) {
+                    timedOut.fetch_add(1);
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        EXPECT_EQ(timedOut.load(), 0) << "round " << round;
+    }
+}
+
+// A prelude's tasks run once each, and no item goes on before all are done.
+TEST(ThreadPool, PreludeRunsOnceBeforeEveryItem) {
+    for (int32_t threads : {1, 4, 15}) {
+        ThreadPool pool;
+        pool.SetThreadCount(threads);
+        for (int32_t tasks : {0, 1, 3, 40}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << tasks << " tasks");
+            zl::threading::Prelude prelude(tasks);
+            std::vector<std::atomic<int>> runs(size_t(std::max(tasks, 1)));
+            std::atomic<int> early{0};
+            pool.ParallelFor(64, [&](int32_t, int32_t) {
+                prelude.Run([&](int32_t i) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    runs[size_t(i)].fetch_add(1);
+                });
+                for (int32_t i = 0; i < tasks; ++i)
+                    if (runs[size_t(i)].load() != 1)
+                        early.fetch_add(1);
+            });
+            for (int32_t i = 0; i < tasks; ++i)
+                EXPECT_EQ(runs[size_t(i)].load(), 1) << "task " << i;
+            EXPECT_EQ(early.load(), 0);
+        }
+    }
 }
