@@ -270,13 +270,15 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
             blk.payloadSize = 0;
         return;
     }
-    StageTimer& timer = profileStages.Timer(STAGE_HUFFTABLES_INIT_COMP, 0);
-    timer.Start();
     const ImgProcBackend& b = *ci.route.backend;
     const int32_t bits = b.BitDepth(), planes = b.PlaneCount();
     const int32_t alphabet = 1 << bits;
     CreateHuffCoders(planes, bits);
-    pool.ParallelFor(planes, [&](int32_t a, int32_t) {
+    // The code of each plane, then the pair-table rows of every coder in
+    // slices, are built by the first threads into the encode loop; every
+    // block waits for both.
+    auto buildCode = [&](int32_t a, int32_t thread) {
+        ScopedStage t(profileStages, STAGE_HUFFTABLES_INIT_COMP, thread);
         auto& merged = mergedHistograms[a];
         merged.assign(size_t(alphabet), 0);
         for (auto& blk : blocks) {
@@ -289,16 +291,16 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
         coders[size_t(a)]->deferPairRows = true;
         coders[size_t(a)]->BuildFromFrequencies(alphabet, merged.data(), true);
         coders[size_t(a)]->deferPairRows = false;
-    });
-    // pair-table rows of every coder, in slices on every thread
-    if (bits == 8) {
-        constexpr int32_t kSlices = 16;
-        pool.ParallelFor(planes * kSlices, [&](int32_t i, int32_t) {
-            coders[size_t(i / kSlices)]->BuildPairRows(uint32_t(i % kSlices) * (256 / kSlices), 256 / kSlices);
-        });
-    }
-    timer.Stop();
+    };
+    constexpr int32_t kSlices = 16;
+    threading::Prelude codes(planes);
+    threading::Prelude pairRows(bits == 8 ? planes * kSlices : 0);
     pool.ParallelFor(int32_t(blocks.size()), [&](int32_t i, int32_t thread) {
+        codes.Run([&](int32_t a) { buildCode(a, thread); });
+        pairRows.Run([&](int32_t k) {
+            ScopedStage t(profileStages, STAGE_HUFFTABLES_INIT_COMP, thread);
+            coders[size_t(k / kSlices)]->BuildPairRows(uint32_t(k % kSlices) * (256 / kSlices), 256 / kSlices);
+        });
         ScopedStage t(profileStages, STAGE_HUFFENCODE, thread);
         EntropyEncodeBlock(ci, i, residualPlanes);
     });

@@ -107,7 +107,7 @@ uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
             w.wake.Wait();
             w.asleep.store(false);
             if (changed()) {
-                WakeSome(2);
+                WakeSome(kWakeFanOut);
                 break;
             }
         }
@@ -148,7 +148,7 @@ void ThreadPool::Publish(int32_t count) {
     // seen the new generation, and a worker that goes to sleep later sees it
     wakeLimit_.store(std::min(count, int32_t(workers_.size())));
     wakeNext_.store(0);
-    WakeSome(2);
+    WakeSome(kWakeFanOut);
 }
 
 void ThreadPool::WakeSome(int32_t n) {

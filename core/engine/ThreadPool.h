@@ -118,8 +118,11 @@ private:
     static uint32_t Generation(uint64_t state) { return uint32_t(state >> 32); }
     std::atomic<uint64_t> state_{0};
     std::atomic<bool> stopping_{false};
-    // Sleeping workers wake in a cascade: the owner wakes two, each woken
-    // worker two more, until wakeLimit_ workers have been looked at.
+    // Sleeping workers wake in a cascade: the owner wakes four, each woken
+    // worker four more, until wakeLimit_ workers have been looked at. Waking
+    // a sleeping processor takes longer than the call that wakes it, so a
+    // tree reaches every worker sooner than the owner alone.
+    static constexpr int32_t kWakeFanOut = 4;
     std::atomic<int32_t> wakeNext_{0};
     std::atomic<int32_t> wakeLimit_{0};
     std::atomic<bool> ownerAsleep_{false};
