@@ -89,6 +89,29 @@ void BM_Unpredict(benchmark::State& state) {
     SetRate(state, p.bps);
 }
 
+// Median reconstruction of two planes block by block, both blocks of a
+// row of blocks at once, as the decoder pairs them.
+template <int Bits>
+void BM_UnpredictMedianPair(benchmark::State& state) {
+    Plane a(Bits), b(Bits), ra(Bits), rb(Bits);
+    zl::PredictPlane<Bits>(a.Ref(), ra.Ref(), kWidth, kRows, 3);
+    zl::PredictPlane<Bits>(b.Ref(), rb.Ref(), kWidth, kRows, 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(a.Data(), ra.Data(), size_t(a.stride) * kRows);
+        std::memcpy(b.Data(), rb.Data(), size_t(b.stride) * kRows);
+        state.ResumeTiming();
+        for (int32_t first = 0; first < kRows; first += 64) {
+            zl::PlaneRef x = a.Ref(), y = b.Ref();
+            x.data += ptrdiff_t(first) * x.stride;
+            y.data += ptrdiff_t(first) * y.stride;
+            zl::UnpredictMedianPair<Bits>(x, y, kWidth, std::min(64, kRows - first));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kRows * a.bps * 2);
+}
+
 #define PREDICTORS ->ArgName("predictor")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_Predict<8>) PREDICTORS;
 BENCHMARK(BM_Predict<10>) PREDICTORS;
@@ -96,6 +119,8 @@ BENCHMARK(BM_PredictInPlace<8>) PREDICTORS;
 BENCHMARK(BM_PredictInPlace<10>) PREDICTORS;
 BENCHMARK(BM_Unpredict<8>) PREDICTORS;
 BENCHMARK(BM_Unpredict<10>) PREDICTORS;
+BENCHMARK(BM_UnpredictMedianPair<8>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnpredictMedianPair<10>)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

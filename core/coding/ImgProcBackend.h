@@ -35,6 +35,12 @@ public:
                              int32_t predictor) const = 0;
     virtual void PredictRowsInPlace(PlaneRef plane, int32_t width, int32_t rows, int32_t predictor) const = 0;
     virtual void UnpredictRows(PlaneRef plane, int32_t width, int32_t rows, int32_t predictor) const = 0;
+    // Two blocks of the same width, rows and predictor: the same as two
+    // UnpredictRows, which is what this default does.
+    virtual void UnpredictRowsPair(PlaneRef a, PlaneRef b, int32_t width, int32_t rows, int32_t predictor) const {
+        UnpredictRows(a, width, rows, predictor);
+        UnpredictRows(b, width, rows, predictor);
+    }
 };
 
 } // namespace zl

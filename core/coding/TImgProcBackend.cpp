@@ -36,6 +36,17 @@ void TImgProcBackendBase<T, Bits>::UnpredictRows(PlaneRef plane, int32_t width, 
     UnpredictPlane<Bits>(plane, width, rows, predictor);
 }
 
+template <typename T, int Bits>
+void TImgProcBackendBase<T, Bits>::UnpredictRowsPair(PlaneRef a, PlaneRef b, int32_t width, int32_t rows,
+                                                     int32_t predictor) const {
+    if (predictor == PREDICT_LEFT || predictor == PREDICT_GRADIENT) {
+        UnpredictPlane<Bits>(a, width, rows, predictor);
+        UnpredictPlane<Bits>(b, width, rows, predictor);
+    } else {
+        UnpredictMedianPair<Bits>(a, b, width, rows);
+    }
+}
+
 template class TImgProcBackendBase<unsigned char, 8>;
 template class TImgProcBackendBase<short, 10>;
 template class TImgProcBackendBase<short, 12>;

@@ -16,6 +16,7 @@ public:
                      int32_t predictor) const override;
     void PredictRowsInPlace(PlaneRef plane, int32_t width, int32_t rows, int32_t predictor) const override;
     void UnpredictRows(PlaneRef plane, int32_t width, int32_t rows, int32_t predictor) const override;
+    void UnpredictRowsPair(PlaneRef a, PlaneRef b, int32_t width, int32_t rows, int32_t predictor) const override;
 };
 
 // The bases that exist; their members are defined in the coding sources.

@@ -139,59 +139,70 @@ void GradientRow(typename O::S* cur, const typename O::S* up, int32_t width) {
         cur[x] = O::Gradient(cur, up, x);
 }
 
-// The skewed band kernel for N rows (see Unpredict.h).
-template <class O, int N>
-void MedianBand(typename O::S* start, int32_t count, int32_t stride) {
+// The skewed band kernel for N rows (see Unpredict.h), run on P bands of
+// the same geometry at once: their dependency chains are independent, so the
+// steps of one fill the latency of the other's.
+template <class O, int N, int P>
+void MedianBandT(typename O::S* const* starts, int32_t count, const int32_t* strides) {
     using S = typename O::S;
     constexpr int G = O::lanes;
     static_assert(N >= 2 && N < G);
     if (count <= 0)
         return;
-    const ptrdiff_t st = stride;
-    const S* above = start - st; // row above at column N
-    S* rowAt[N];                 // band row k at column N - k
-    for (int k = 0; k < N; ++k)
-        rowAt[k] = start + k * (st - 1);
-
-    // State of the last two steps, from the staircase the prologue made.
-    alignas(16) S v0[G] = {}, w0[G] = {};
-    v0[0] = above[0];
-    w0[0] = above[-1];
-    for (int k = 0; k < N; ++k)
-        v0[k + 1] = rowAt[k][-1];
-    for (int k = 0; k + 1 < N; ++k)
-        w0[k + 1] = rowAt[k][-2];
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(v0));
-    __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(w0));
+    const S* above[P]; // row above at column N
+    S* rowAt[P][N];    // band row k at column N - k
+    __m128i v[P], w[P];
+    for (int c = 0; c < P; ++c) {
+        const ptrdiff_t st = strides[c];
+        above[c] = starts[c] - st;
+        for (int k = 0; k < N; ++k)
+            rowAt[c][k] = starts[c] + k * (st - 1);
+        // state of the last two steps, from the staircase the prologue made
+        alignas(16) S v0[G] = {}, w0[G] = {};
+        v0[0] = above[c][0];
+        w0[0] = above[c][-1];
+        for (int k = 0; k < N; ++k)
+            v0[k + 1] = rowAt[c][k][-1];
+        for (int k = 0; k + 1 < N; ++k)
+            w0[k + 1] = rowAt[c][k][-2];
+        v[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(v0));
+        w[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(w0));
+    }
     const __m128i keep = O::Up1(_mm_set1_epi32(-1)); // every lane but lane 0
 
     const int32_t groups = count / G;
     for (int32_t g = 0; g < groups; ++g) {
         const ptrdiff_t off = ptrdiff_t(g) * G;
-        __m128i f[G];
-        // The row above from one column on; the last vector of a count that
-        // is a whole number of groups must not read past that row's end.
-        if (g + 1 == groups && count % G == 0)
-            f[0] = _mm_srli_si128(LoadU<O>(above + off), int(sizeof(S)));
-        else
-            f[0] = LoadU<O>(above + off + 1);
-        for (int k = 0; k < N; ++k)
-            f[k + 1] = LoadU<O>(rowAt[k] + off);
-        for (int k = N + 1; k < G; ++k)
-            f[k] = _mm_setzero_si128();
-        O::Transpose(f);
-        for (int s = 0; s < G; ++s) {
-            const __m128i t = O::Up1(v);
-            const __m128i tl = O::Up1(w);
-            const __m128i grad = O::VSub(O::VAdd(v, t), tl);
-            const __m128i p = _mm_and_si128(O::VMedian(v, t, grad), keep);
-            w = v;
-            v = O::Fix(O::VAdd(f[s], p));
-            f[s] = v;
+        __m128i f[P][G];
+        for (int c = 0; c < P; ++c) {
+            // The row above from one column on; the last vector of a count
+            // that is a whole number of groups must not read past that row's end.
+            if (g + 1 == groups && count % G == 0)
+                f[c][0] = _mm_srli_si128(LoadU<O>(above[c] + off), int(sizeof(S)));
+            else
+                f[c][0] = LoadU<O>(above[c] + off + 1);
+            for (int k = 0; k < N; ++k)
+                f[c][k + 1] = LoadU<O>(rowAt[c][k] + off);
+            for (int k = N + 1; k < G; ++k)
+                f[c][k] = _mm_setzero_si128();
+            O::Transpose(f[c]);
         }
-        O::Transpose(f);
-        for (int k = 0; k < N; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowAt[k] + off), f[k + 1]);
+        for (int s = 0; s < G; ++s) {
+            for (int c = 0; c < P; ++c) {
+                const __m128i t = O::Up1(v[c]);
+                const __m128i tl = O::Up1(w[c]);
+                const __m128i grad = O::VSub(O::VAdd(v[c], t), tl);
+                const __m128i p = _mm_and_si128(O::VMedian(v[c], t, grad), keep);
+                w[c] = v[c];
+                v[c] = O::Fix(O::VAdd(f[c][s], p));
+                f[c][s] = v[c];
+            }
+        }
+        for (int c = 0; c < P; ++c) {
+            O::Transpose(f[c]);
+            for (int k = 0; k < N; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowAt[c][k] + off), f[c][k + 1]);
+        }
     }
 
     // The last count mod G steps, row by row.
@@ -199,24 +210,31 @@ void MedianBand(typename O::S* start, int32_t count, int32_t stride) {
     if (rest == 0)
         return;
     const int32_t done = groups * G;
-    for (int k = 0; k < N; ++k) {
-        S* row = rowAt[k] - (N - k); // column 0 of band row k
-        const S* up = row - st;
-        for (int32_t x = N - k + done, e = x + rest; x < e; ++x)
-            row[x] = O::Median(row, up, x);
+    for (int c = 0; c < P; ++c) {
+        for (int k = 0; k < N; ++k) {
+            S* row = rowAt[c][k] - (N - k); // column 0 of band row k
+            const S* up = row - strides[c];
+            for (int32_t x = N - k + done, e = x + rest; x < e; ++x)
+                row[x] = O::Median(row, up, x);
+        }
     }
 }
 
-template <class O>
-using BandFn = void (*)(typename O::S*, int32_t, int32_t);
-
-template <class O, int... Ns>
-constexpr auto MakeBandTable(std::integer_sequence<int, Ns...>) {
-    return std::array<BandFn<O>, sizeof...(Ns)>{&MedianBand<O, Ns + 2>...};
+template <class O, int N>
+void MedianBand(typename O::S* start, int32_t count, int32_t stride) {
+    MedianBandT<O, N, 1>(&start, count, &stride);
 }
 
-template <class O>
-constexpr auto bandTable = MakeBandTable<O>(std::make_integer_sequence<int, O::maxBand - 1>{});
+template <class O, int P>
+using BandFn = void (*)(typename O::S* const*, int32_t, const int32_t*);
+
+template <class O, int P, int... Ns>
+constexpr auto MakeBandTable(std::integer_sequence<int, Ns...>) {
+    return std::array<BandFn<O, P>, sizeof...(Ns)>{&MedianBandT<O, Ns + 2, P>...};
+}
+
+template <class O, int P>
+constexpr auto bandTable = MakeBandTable<O, P>(std::make_integer_sequence<int, O::maxBand - 1>{});
 
 template <class O>
 void MedianRowScalar(typename O::S* cur, const typename O::S* up, int32_t from, int32_t to) {
@@ -238,31 +256,42 @@ void MedianSingleRow(typename O::S* cur, ptrdiff_t stride, int32_t width) {
     }
 }
 
-// Median rows 1 .. rows - 1 in bands of up to maxBand rows.
-template <class O>
-void MedianBands(typename O::S* data, ptrdiff_t stride, int32_t width, int32_t rows) {
+// Median rows 1 .. rows - 1 of P planes of the same geometry, in bands of
+// up to maxBand rows.
+template <class O, int P>
+void MedianBands(typename O::S* const* data, const ptrdiff_t* stride, int32_t width, int32_t rows) {
     using S = typename O::S;
     for (int32_t first = 1; first < rows; first += O::maxBand) {
         const int n = int(std::min<int32_t>(rows - first, O::maxBand));
-        S* band = RowAt(data, stride, first);
-        // Prologue: the staircase left of the kernel's diagonal.
-        for (int k = 0; k < n; ++k) {
-            S* row = band + k * stride;
-            const S* up = row - stride;
-            row[0] = O::Add(row[0], up[0]);
-            MedianRowScalar<O>(row, up, 1, 1 + std::min<int32_t>(n - 1 - k, width - 1));
+        S* band[P];
+        S* starts[P];
+        int32_t strides[P];
+        for (int c = 0; c < P; ++c) {
+            band[c] = RowAt(data[c], stride[c], first);
+            starts[c] = band[c] + n;
+            strides[c] = int32_t(stride[c]);
+            // Prologue: the staircase left of the kernel's diagonal.
+            for (int k = 0; k < n; ++k) {
+                S* row = band[c] + k * stride[c];
+                const S* up = row - stride[c];
+                row[0] = O::Add(row[0], up[0]);
+                MedianRowScalar<O>(row, up, 1, 1 + std::min<int32_t>(n - 1 - k, width - 1));
+            }
         }
         if (n == 1) {
-            MedianSingleRow<O>(band, stride, width);
+            for (int c = 0; c < P; ++c)
+                MedianSingleRow<O>(band[c], stride[c], width);
             continue;
         }
         const int32_t count = std::max<int32_t>(width - n, 0);
-        bandTable<O>[n - 2](band + n, count, int32_t(stride));
+        bandTable<O, P>[n - 2](starts, count, strides);
         // Epilogue: the staircase right of it.
-        for (int k = 1; k < n; ++k) {
-            S* row = band + k * stride;
-            const int32_t from = n - k + count;
-            MedianRowScalar<O>(row, row - stride, from, from + std::max<int32_t>(width - n - count + k, 0));
+        for (int c = 0; c < P; ++c) {
+            for (int k = 1; k < n; ++k) {
+                S* row = band[c] + k * stride[c];
+                const int32_t from = n - k + count;
+                MedianRowScalar<O>(row, row - stride[c], from, from + std::max<int32_t>(width - n - count + k, 0));
+            }
         }
     }
 }
@@ -283,8 +312,21 @@ void UnpredictPlaneT(typename O::S* data, ptrdiff_t stride, int32_t width, int32
                 GradientRow<O>(cur, up, width);
         }
     } else {
-        MedianBands<O>(data, stride, width, rows);
+        MedianBands<O, 1>(&data, &stride, width, rows);
     }
+}
+
+// Two planes of the same geometry, both median predicted.
+template <class O>
+void UnpredictMedianPairT(typename O::S* a, typename O::S* b, ptrdiff_t strideA, ptrdiff_t strideB, int32_t width,
+                          int32_t rows) {
+    LeftRow<O>(a, width);
+    LeftRow<O>(b, width);
+    if (rows <= 1)
+        return;
+    typename O::S* const data[2] = {a, b};
+    const ptrdiff_t stride[2] = {strideA, strideB};
+    MedianBands<O, 2>(data, stride, width, rows);
 }
 
 } // namespace
@@ -300,17 +342,29 @@ void UnpredictMedianRow8(uint8_t* first, int32_t count, int32_t stride) {
     }
 }
 
+namespace {
+
+template <class O, int... Ns>
+constexpr auto MakeSingleTable(std::integer_sequence<int, Ns...>) {
+    return std::array<void (*)(typename O::S*, int32_t, int32_t), sizeof...(Ns)>{&MedianBand<O, Ns + 2>...};
+}
+
+template <class O>
+constexpr auto singleTable = MakeSingleTable<O>(std::make_integer_sequence<int, O::maxBand - 1>{});
+
+} // namespace
+
 MedianBandFn8 UnpredictMedianBand(int n) {
-    return n >= 2 && n <= U8::maxBand ? bandTable<U8>[n - 2] : nullptr;
+    return n >= 2 && n <= U8::maxBand ? singleTable<U8>[n - 2] : nullptr;
 }
 
 MedianBandFn16 UnpredictMedianBand16(int n, int bits) {
     if (n < 2 || n > 7)
         return nullptr;
     switch (bits) {
-    case 10: return bandTable<U16<10>>[n - 2];
-    case 12: return bandTable<U16<12>>[n - 2];
-    case 14: return bandTable<U16<14>>[n - 2];
+    case 10: return singleTable<U16<10>>[n - 2];
+    case 12: return singleTable<U16<12>>[n - 2];
+    case 14: return singleTable<U16<14>>[n - 2];
     default: return nullptr;
     }
 }
@@ -328,5 +382,19 @@ template void UnpredictPlane<8>(PlaneRef, int32_t, int32_t, int32_t);
 template void UnpredictPlane<10>(PlaneRef, int32_t, int32_t, int32_t);
 template void UnpredictPlane<12>(PlaneRef, int32_t, int32_t, int32_t);
 template void UnpredictPlane<14>(PlaneRef, int32_t, int32_t, int32_t);
+
+template <int Bits>
+void UnpredictMedianPair(PlaneRef a, PlaneRef b, int32_t width, int32_t rows) {
+    if constexpr (Bits == 8)
+        UnpredictMedianPairT<U8>(a.data, b.data, a.stride, b.stride, width, rows);
+    else
+        UnpredictMedianPairT<U16<Bits>>(reinterpret_cast<uint16_t*>(a.data), reinterpret_cast<uint16_t*>(b.data),
+                                        a.stride / 2, b.stride / 2, width, rows);
+}
+
+template void UnpredictMedianPair<8>(PlaneRef, PlaneRef, int32_t, int32_t);
+template void UnpredictMedianPair<10>(PlaneRef, PlaneRef, int32_t, int32_t);
+template void UnpredictMedianPair<12>(PlaneRef, PlaneRef, int32_t, int32_t);
+template void UnpredictMedianPair<14>(PlaneRef, PlaneRef, int32_t, int32_t);
 
 } // namespace zl

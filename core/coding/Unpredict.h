@@ -17,6 +17,16 @@ extern template void UnpredictPlane<10>(PlaneRef, int32_t, int32_t, int32_t);
 extern template void UnpredictPlane<12>(PlaneRef, int32_t, int32_t, int32_t);
 extern template void UnpredictPlane<14>(PlaneRef, int32_t, int32_t, int32_t);
 
+// UnpredictPlane with the median predictor on two blocks of the same width
+// and rows at once (the same result as one after the other, faster).
+template <int Bits>
+void UnpredictMedianPair(PlaneRef a, PlaneRef b, int32_t width, int32_t rows);
+
+extern template void UnpredictMedianPair<8>(PlaneRef, PlaneRef, int32_t, int32_t);
+extern template void UnpredictMedianPair<10>(PlaneRef, PlaneRef, int32_t, int32_t);
+extern template void UnpredictMedianPair<12>(PlaneRef, PlaneRef, int32_t, int32_t);
+extern template void UnpredictMedianPair<14>(PlaneRef, PlaneRef, int32_t, int32_t);
+
 // Median rows run in bands of N rows skewed by one column per row, so one
 // vector holds a sample of each band row and one of the row above the band.
 // A band kernel takes start = band row 0 at column N and advances band row k

@@ -68,20 +68,45 @@ void Zephlane::EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last,
         jobs[0].coder->DecodeJobs(jobs, n);
 }
 
-void Zephlane::UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
-    BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
-    const int32_t predictor = blk.codedData ? int32_t(blk.codedData[1]) : int32_t(PREDICT_MEDIAN);
-    const int32_t d = set[plane].stride;
-    uint8_t* start = set[plane].data + int64_t(blk.firstRow) * d;
+void Zephlane::UnpredictBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set) {
     const ImgProcBackend& b = *ci.route.backend;
-    if (!Interlaced(ci)) {
-        b.UnpredictRows(PlaneRef{start, d, 0}, blk.width, blk.rows, predictor);
-        return;
+    const int32_t planes = b.PlaneCount();
+    // Blocks, and the two fields of an interlaced block, reconstruct on
+    // their own; two in a row of the same shape and predictor go together.
+    struct Job {
+        PlaneRef ref;
+        int32_t width, rows, predictor;
+    };
+    Job pending{};
+    bool held = false;
+    auto run = [&](const Job& j) {
+        if (!held) {
+            pending = j;
+            held = true;
+        } else if (j.width == pending.width && j.rows == pending.rows && j.predictor == pending.predictor) {
+            b.UnpredictRowsPair(pending.ref, j.ref, j.width, j.rows, j.predictor);
+            held = false;
+        } else {
+            b.UnpredictRows(pending.ref, pending.width, pending.rows, pending.predictor);
+            pending = j;
+        }
+    };
+    for (int32_t band = first; band < last; ++band) {
+        for (int32_t plane = 0; plane < planes; ++plane) {
+            const BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
+            const int32_t predictor = blk.codedData ? int32_t(blk.codedData[1]) : int32_t(PREDICT_MEDIAN);
+            const int32_t d = set[plane].stride;
+            uint8_t* start = set[plane].data + int64_t(blk.firstRow) * d;
+            if (!Interlaced(ci)) {
+                run(Job{PlaneRef{start, d, 0}, blk.width, blk.rows, predictor});
+            } else if (blk.rows >= 2) {
+                run(Job{PlaneRef{start, 2 * d, 0}, blk.width, blk.rows / 2, predictor});
+                run(Job{PlaneRef{start + d, 2 * d, 0}, blk.width, blk.rows / 2, predictor});
+            }
+        }
     }
-    if (blk.rows >= 2) {
-        b.UnpredictRows(PlaneRef{start, 2 * d, 0}, blk.width, blk.rows / 2, predictor);
-        b.UnpredictRows(PlaneRef{start + d, 2 * d, 0}, blk.width, blk.rows / 2, predictor);
-    }
+    if (held)
+        b.UnpredictRows(pending.ref, pending.width, pending.rows, pending.predictor);
 }
 
 bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<int32_t>>& lengths,
@@ -99,7 +124,6 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
     std::vector<StageItem> items;
     const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
     const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
-    const int32_t planes = ci.route.backend->PlaneCount();
     // two bands per work item when there are bands enough for every thread,
     // so that their blocks decode interleaved
     const int32_t group = bands >= 4 * pool.GetThreadCount() ? 2 : 1;
@@ -120,9 +144,7 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
                         EntropyDecodeBands(ci, first, last, set);
                     }
                     ScopedStage t(profileStages, STAGE_UNPREDICT, thread);
-                    for (int32_t band = first; band < last; ++band)
-                        for (int32_t p = 0; p < planes; ++p)
-                            UnpredictBlock(ci, p, band, set);
+                    UnpredictBands(ci, first, last, set);
                     break;
                 }
                 case STAGE_CONVERT: {

@@ -224,7 +224,7 @@ private:
     void EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
     // every plane's block of bands [first, last), coded blocks interleaved
     void EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
-    void UnpredictBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
+    void UnpredictBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
     bool Interlaced(const CompressInfo& ci) const;
 
     ProcessingObjectsHolder processing;

@@ -200,6 +200,39 @@ TEST(Unpredict, BandKernels) {
     EXPECT_EQ(zl::UnpredictMedianBand16(3, 9), nullptr);
 }
 
+// Two median blocks reconstructed together, each on a layout of its own
+// (offset and stride), give the reference of each; widths 1..70 cover every
+// count and remainder of the band kernels, rows 1..33 every band split.
+TEST(Unpredict, MedianPairMatchesReference) {
+    Rng rng(12);
+    for (int bits : {8, 10, 12, 14}) {
+        const int32_t bps = bits == 8 ? 1 : 2;
+        const int32_t align = bits == 8 ? 15 : 14;
+        for (int32_t w = 1; w <= 70; w += (w < 40 ? 1 : 7))
+            for (int32_t r : {1, 2, 3, 7, 8, 15, 16, 17, 28, 33}) {
+                SCOPED_TRACE(testing::Message() << "bits " << bits << " width " << w << " rows " << r);
+                const Dense resA = RefPredict(bits, RandomSamples(w, r, bits, rng), 3);
+                const Dense resB = RandomSamples(w, r, bits, rng);
+                TestPlane a(w, r, bps, StrideFor(StrideKind((w + r) % STRIDE_KINDS), w, bps),
+                            int32_t(rng.Below(16)) & align, rng);
+                TestPlane b(w, r, bps, StrideFor(StrideKind((w + 2 * r + 1) % STRIDE_KINDS), w, bps),
+                            int32_t(rng.Below(16)) & align, rng);
+                a.Store(resA);
+                b.Store(resB);
+                switch (bits) {
+                case 8: zl::UnpredictMedianPair<8>(a.Ref(), b.Ref(), w, r); break;
+                case 10: zl::UnpredictMedianPair<10>(a.Ref(), b.Ref(), w, r); break;
+                case 12: zl::UnpredictMedianPair<12>(a.Ref(), b.Ref(), w, r); break;
+                default: zl::UnpredictMedianPair<14>(a.Ref(), b.Ref(), w, r); break;
+                }
+                ASSERT_EQ(a.Load(), RefUnpredict(bits, resA, 3));
+                ASSERT_EQ(b.Load(), RefUnpredict(bits, resB, 3));
+                ASSERT_TRUE(a.Untouched());
+                ASSERT_TRUE(b.Untouched());
+            }
+    }
+}
+
 TEST(Unpredict, MedianRow8) {
     Rng rng(10);
     for (int32_t count : {0, 16, 48}) {
