@@ -17,7 +17,9 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 struct Plane {
-    std::unique_ptr<zl::HuffCoder> coder;
+    std::unique_ptr<zl::HuffCoder> coder;   // decoding tables
+    std::unique_ptr<zl::HuffCoder> encoder; // encoding tables (pair table at 8 bits)
+    std::vector<uint64_t> histogram;
     std::vector<uint8_t> symbols; // residuals at the coder's symbol width
     std::vector<uint8_t> payload;
     size_t count = 0;
@@ -82,6 +84,9 @@ Plane MakePlane(int bits)
         }
     }
     p.coder->BuildFromFrequencies(int32_t(histogram.size()), histogram.data(), false);
+    p.encoder = zl::CreateHuffCoder(bits);
+    p.encoder->BuildFromFrequencies(int32_t(histogram.size()), histogram.data(), true);
+    p.histogram = histogram;
     p.payload.resize(p.count * size_t(p.coder->maxCodeLength) / 8 + 128);
     zl::BitWriter w;
     zl::InitBitWriter(w, p.payload.data(), p.payload.size());
@@ -112,7 +117,7 @@ void BM_Encode(benchmark::State& state)
     for (auto _ : state) {
         zl::BitWriter w;
         zl::InitBitWriter(w, buffer.data(), buffer.size());
-        p.coder->Encode(w, p.symbols.data(), uint32_t(p.count));
+        p.encoder->Encode(w, p.symbols.data(), uint32_t(p.count));
         benchmark::DoNotOptimize(zl::FlushBitWriter(w));
         benchmark::ClobberMemory();
     }
@@ -164,10 +169,21 @@ void BM_DecodeTables(benchmark::State& state)
             coder->InitTables(int32_t(p.coder->alphabetSize), p.coder->codeLengths.data(), false));
 }
 
+// Encode table build from the counts, once per plane and frame.
+void BM_EncodeTables(benchmark::State& state)
+{
+    const Plane& p = PlaneFor(int(state.range(0)));
+    auto coder = zl::CreateHuffCoder(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            coder->BuildFromFrequencies(int32_t(p.histogram.size()), p.histogram.data(), true));
+}
+
 BENCHMARK(BM_Encode)->DenseRange(8, 14, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->DenseRange(8, 14, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRows)->DenseRange(8, 14, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTables)->DenseRange(8, 14, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeTables)->DenseRange(8, 14, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

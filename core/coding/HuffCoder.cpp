@@ -271,6 +271,10 @@ struct EncodeState {
         w.freeBits = f;
         w.current = cur;
     }
+    // the interface of the pair loop's state
+    bool Fits(uint32_t bits) const { return bits <= f; }
+    void Add(uint32_t bits) { f -= bits; }
+    [[gnu::always_inline]] void Store() { BitStoreWord(acc, f, cur); }
 };
 
 // Codes kBatch symbols, storing once when they fit after the last store.
@@ -311,8 +315,42 @@ inline uint32_t LoadPair(const uint8_t* s)
     return uint32_t(s[0]) | uint32_t(s[1]) << 8;
 }
 
+// A pair loop state that counts the pending bits instead of the free ones:
+// after a store only an add and a mask carry from one step to the next. It
+// needs shifts that take their count in any register (BMI2); without them
+// the loop runs out of registers and the free-bit count does better.
+struct PendingBitsState {
+    uint64_t acc;
+    uint64_t used; // pending bits at the bottom of acc, 0..7 after a store
+    uint8_t* cur;
+    explicit PendingBitsState(const EncodeState& e) : acc(e.acc), used(64 - e.f), cur(e.cur) {}
+    void Save(EncodeState& e) const {
+        e.acc = acc;
+        e.f = 64 - used;
+        e.cur = cur;
+    }
+    bool Fits(uint32_t bits) const { return used + bits <= 64; }
+    void Add(uint32_t bits) { used += bits; }
+    // BitStoreWord on this state; used > 0
+    [[gnu::always_inline]] void Store() {
+        StoreBE64(cur, acc << (64 - used));
+        cur += used >> 3;
+        used &= 7;
+    }
+};
+
+#if defined(__BMI2__)
+using PairLoopState = PendingBitsState;
+#else
+struct PairLoopState : EncodeState {
+    explicit PairLoopState(const EncodeState& e) : EncodeState(e) {}
+    void Save(EncodeState& e) const { e = *this; }
+};
+#endif
+
 // Codes eight bytes as four joined pairs.
-[[gnu::always_inline]] inline void PairStep(EncodeState& e, const HuffPairCode* pt, const uint8_t* s)
+template <typename State>
+[[gnu::always_inline]] inline void PairStep(State& e, const HuffPairCode* pt, const uint8_t* s)
 {
     uint16_t i0, i1, i2, i3;
     std::memcpy(&i0, s, 2);
@@ -328,13 +366,13 @@ inline uint32_t LoadPair(const uint8_t* s)
     const HuffPairCode a = pt[i0], b = pt[i1], c = pt[i2], d = pt[i3];
     const uint32_t second = c.length + d.length;
     const uint32_t total = a.length + b.length + second;
-    if (total < 64 && total <= e.f) [[likely]] {
+    if (total < 64 && e.Fits(total)) [[likely]] {
         // the codes joined off the accumulator's dependency chain
         const uint64_t ab = (uint64_t(a.code) << b.length) | b.code;
         const uint64_t cd = (uint64_t(c.code) << d.length) | d.code;
         e.acc = (e.acc << total) | (ab << second) | cd;
-        e.f -= total;
-        BitStoreWord(e.acc, e.f, e.cur);
+        e.Add(total);
+        e.Store();
     } else [[unlikely]] {
         // pair by pair, storing after every two pairs; the entries are read
         // again so that the common path keeps its values in registers
@@ -343,8 +381,8 @@ inline uint32_t LoadPair(const uint8_t* s)
             const HuffPairCode y = pt[LoadPair(s + 4 * half + 2)];
             e.acc = (e.acc << x.length) | x.code;
             e.acc = (e.acc << y.length) | y.code;
-            e.f -= x.length + y.length;
-            BitStoreWord(e.acc, e.f, e.cur);
+            e.Add(x.length + y.length);
+            e.Store();
         }
     }
 }
@@ -388,8 +426,12 @@ void ZL_HUFF_CLASS::EncodePairs(BitWriter& writer, const void* symbols, uint32_t
         const HuffPairCode* pt = pairTable.data();
         EncodeState e(writer);
         const uint8_t* const stop = s + (count & ~7u);
-        for (; s != stop; s += 8)
-            PairStep(e, pt, s);
+        if (s != stop) {
+            PairLoopState ps(e);
+            for (; s != stop; s += 8)
+                PairStep(ps, pt, s);
+            ps.Save(e);
+        }
         SingleSteps<uint8_t, kAlphabet - 1>(e, codeTable.data(), s, count & 7u);
         e.Save(writer);
     }
