@@ -366,10 +366,11 @@ template <typename State>
     const HuffPairCode a = pt[i0], b = pt[i1], c = pt[i2], d = pt[i3];
     const uint32_t second = c.length + d.length;
     const uint32_t total = a.length + b.length + second;
+    // the codes joined off the accumulator's dependency chain, before the
+    // test, so that only four values stay live across it
+    const uint64_t ab = (uint64_t(a.code) << b.length) | b.code;
+    const uint64_t cd = (uint64_t(c.code) << d.length) | d.code;
     if (total < 64 && e.Fits(total)) [[likely]] {
-        // the codes joined off the accumulator's dependency chain
-        const uint64_t ab = (uint64_t(a.code) << b.length) | b.code;
-        const uint64_t cd = (uint64_t(c.code) << d.length) | d.code;
         e.acc = (e.acc << total) | (ab << second) | cd;
         e.Add(total);
         e.Store();
