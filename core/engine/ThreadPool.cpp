@@ -35,6 +35,12 @@ inline void CpuPause() {
 #endif
 }
 
+// Loops published by every pool of the process. A worker spins only while
+// no pool publishes: when another pool's loop starts (a decoder after an
+// encoder, say), the spinning workers of this one would take processors
+// from it, so they go to sleep.
+std::atomic<uint64_t> loopsPublished{0};
+
 // How long a thread spins for the next hand-off before it sleeps: loops of
 // one frame follow each other within this time.
 int64_t SpinTicks() {
@@ -94,7 +100,16 @@ void ThreadPool::RunItems(threading::Work& work, int32_t threadIndex) {
 
 uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
     auto changed = [&] { return Generation(state_.load(std::memory_order_acquire)) != seen; };
-    if (!spin_ || !SpinUntil(changed)) {
+    // A loop of this pool raises the count after the generation, so a raised
+    // count without a new generation is another pool's loop. The count is
+    // read first: a loop of this pool published after it ends the spin.
+    const uint64_t published = loopsPublished.load(std::memory_order_acquire);
+    bool ready = changed();
+    if (!ready && spin_) {
+        SpinUntil([&] { return loopsPublished.load(std::memory_order_acquire) != published; });
+        ready = changed();
+    }
+    if (!ready) {
         for (;;) {
             // announce the sleep, then look again: the owner raises the
             // generation before it reads the flag (both sequentially
@@ -144,6 +159,7 @@ void ThreadPool::WorkerMain(PoolWorker& w) {
 void ThreadPool::Publish(int32_t count) {
     const uint64_t next = uint64_t(Generation(state_.load()) + 1) << 32;
     state_.store(next);
+    loopsPublished.fetch_add(1, std::memory_order_acq_rel);
     // after the store: whoever clears a worker's sleep flag from here on has
     // seen the new generation, and a worker that goes to sleep later sees it
     wakeLimit_.store(std::min(count, int32_t(workers_.size())));

@@ -162,3 +162,26 @@ TEST(ThreadPool, PreludeRunsOnceBeforeEveryItem) {
         }
     }
 }
+
+// Workers of one pool stop spinning when another pool's loop starts; loops
+// alternating between two pools, and two pools run from two threads at once,
+// still run every index once.
+TEST(ThreadPool, TwoPoolsAlternateAndOverlap) {
+    ThreadPool a, b;
+    a.SetThreadCount(4);
+    b.SetThreadCount(4);
+    for (int loop = 0; loop < 200; ++loop) {
+        CheckLoop(loop % 2 ? a : b, 9);
+        if (HasFatalFailure())
+            return;
+    }
+    std::atomic<int64_t> sum{0};
+    auto run = [&sum](ThreadPool& pool) {
+        for (int loop = 0; loop < 200; ++loop)
+            pool.ParallelFor(13, [&](int32_t i, int32_t) { sum.fetch_add(i); });
+    };
+    std::thread other([&] { run(b); });
+    run(a);
+    other.join();
+    EXPECT_EQ(sum.load(), int64_t(2) * 200 * (13 * 12 / 2));
+}
