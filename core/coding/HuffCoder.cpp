@@ -503,8 +503,11 @@ void ZL_HUFF_CLASS::Decode(BitReader& reader, void* outPtr, uint32_t count) cons
     };
 
     Symbol* const outEnd = out + count;
-    while (size_t(outEnd - out) > kReserve)
-        cycle(out);
+    // in batches of the cycles that fit before the room drops to the reserve
+    while (size_t(outEnd - out) > kReserve) {
+        for (size_t n = (size_t(outEnd - out) - kReserve - 1) / kPerCycle + 1; n != 0; --n)
+            cycle(out);
+    }
 
     if (out != outEnd) {
         // the rest goes through the carry area, whose surplus stays held
@@ -557,17 +560,20 @@ template <int N>
 void ZL_HUFF_CLASS::DecodeSlots(Stream* st, const DecodeJob* const* queue, int32_t queued) const
 {
     for (;;) {
-        auto open = [&] {
-            for (int k = 0; k < N; ++k)
-                if (size_t(st[k].e - st[k].o) <= kReserve)
-                    return false;
-            return true;
-        };
-        // the cycles Decode would run on each, interleaved
-        while (open()) {
-            for (int k = 0; k < N; ++k)
-                DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(
-                    st[k].W, st[k].u, st[k].cur, st[k].end, st[k].lut, st[k].lct, st[k].o);
+        // the cycles Decode would run on each, interleaved, in batches of the
+        // cycles that every stream runs before its room drops to the reserve
+        for (;;) {
+            size_t n = ~size_t(0);
+            for (int k = 0; k < N; ++k) {
+                const size_t room = size_t(st[k].e - st[k].o);
+                n = room > kReserve ? std::min(n, (room - kReserve - 1) / kPerCycle + 1) : 0;
+            }
+            if (n == 0)
+                break;
+            for (; n != 0; --n)
+                for (int k = 0; k < N; ++k)
+                    DecodeCycle<Symbol, MaxCodeLength, LookupBits, kLookupsPerRefill, kLongCodeSize != 0>(
+                        st[k].W, st[k].u, st[k].cur, st[k].end, st[k].lut, st[k].lct, st[k].o);
         }
         // a stream that ends makes room for the next job; without one, the
         // streams left go on interleaved

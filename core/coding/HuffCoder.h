@@ -143,6 +143,8 @@ public:
     // lookups per refill, symbols kept back from a direct decode into out
     static constexpr uint32_t kLookupsPerRefill = SymbolBits <= 10 ? 4 : 3;
     static constexpr uint32_t kReserve = SymbolBits == 8 ? 16 : SymbolBits == 10 ? 32 : 24;
+    // the most symbols one cycle advances by (four per lookup)
+    static constexpr uint32_t kPerCycle = 4 * kLookupsPerRefill;
     // codes per encode step, raw fields per store or refill
     static constexpr uint32_t kBatch = SymbolBits <= 10 ? 8 : 6;
     static constexpr uint32_t kRawFields = SymbolBits == 10 ? 5 : 4;
