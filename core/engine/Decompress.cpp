@@ -46,8 +46,10 @@ void Zephlane::EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last,
     BitReader readers[kMaxJobs];
     DecodeJob jobs[kMaxJobs];
     int32_t n = 0;
-    for (int32_t band = first; band < last; ++band) {
-        for (int32_t p = 0; p < planes; ++p) {
+    // plane by plane, so that the interleaved streams mostly share a coder
+    // and its lookup table stays in the first-level cache
+    for (int32_t p = 0; p < planes; ++p) {
+        for (int32_t band = first; band < last; ++band) {
             const BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(band)];
             const bool whole = n < kMaxJobs && blk.coder >= 0 && size_t(blk.coder) < coders.size() &&
                                coders[size_t(blk.coder)] && !(blk.codedData[0] & 1) &&
@@ -124,9 +126,10 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
     std::vector<StageItem> items;
     const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
     const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
-    // two bands per work item when there are bands enough for every thread,
-    // so that their blocks decode interleaved
-    const int32_t group = bands >= 4 * pool.GetThreadCount() ? 2 : 1;
+    // two bands per work item when bands outnumber threads fourfold, three
+    // when twelvefold, so that blocks of one plane decode interleaved
+    const int32_t threads = pool.GetThreadCount();
+    const int32_t group = bands >= 12 * threads ? 3 : bands >= 4 * threads ? 2 : 1;
     const int32_t count = (bands + group - 1) / group;
     for (int32_t phase = 0; phase <= lastPhase; ++phase) {
         pool.ParallelFor(count, [&](int32_t item, int32_t thread) {
