@@ -230,26 +230,6 @@ void Zephlane::CompressBlocksPass1(CompressInfo& ci) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-namespace {
-
-// Falls back to raw samples when the coded payload is not smaller.
-void EndBlock(BlockInfo& blk, const HuffCoder& coder, BitWriter& w, const uint8_t* start, int32_t d, int32_t n,
-              int32_t bits) {
-    blk.payloadSize = int32_t(FlushBitWriter(w));
-    const int64_t raw = (int64_t(blk.rows) * blk.width * bits + 7) / 8;
-    if (blk.payloadSize < raw)
-        return;
-    LogMessage("Entropy encode skipped (%d >= %d, cplane: %d, cplane blockid: %d, coderid: %d)\n", blk.payloadSize,
-               int32_t(raw), blk.plane, blk.band, blk.coder);
-    InitBitWriter(w, blk.encodeBuffer.data(), blk.encodeBuffer.size());
-    for (int32_t r = 0; r < blk.rows; r += n)
-        coder.WriteRaw(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
-    blk.payloadSize = int32_t(FlushBitWriter(w));
-    blk.flags |= 1;
-}
-
-} // namespace
-
 void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRecord* planes) {
     BlockInfo& blk = blocks[size_t(index)];
     HuffCoder& coder = *coders[size_t(blk.coder)];
@@ -261,7 +241,18 @@ void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRe
     InitBitWriter(w, blk.encodeBuffer.data(), blk.encodeBuffer.size());
     for (int32_t r = 0; r < blk.rows; r += n)
         coder.Encode(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
-    EndBlock(blk, coder, w, start, d, n, b.BitDepth());
+    blk.payloadSize = int32_t(FlushBitWriter(w));
+    // raw samples when the coded payload is not smaller
+    const int64_t raw = (int64_t(blk.rows) * blk.width * b.BitDepth() + 7) / 8;
+    if (blk.payloadSize < raw)
+        return;
+    LogMessage("Entropy encode skipped (%d >= %d, cplane: %d, cplane blockid: %d, coderid: %d)\n", blk.payloadSize,
+               int32_t(raw), blk.plane, blk.band, blk.coder);
+    InitBitWriter(w, blk.encodeBuffer.data(), blk.encodeBuffer.size());
+    for (int32_t r = 0; r < blk.rows; r += n)
+        coder.WriteRaw(w, start + int64_t(r) * d, uint32_t(n) * uint32_t(blk.width));
+    blk.payloadSize = int32_t(FlushBitWriter(w));
+    blk.flags |= 1;
 }
 
 void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
