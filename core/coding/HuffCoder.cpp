@@ -1,7 +1,6 @@
 #include "coding/HuffCoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -352,18 +351,8 @@ struct PairLoopState : EncodeState {
 template <typename State>
 [[gnu::always_inline]] inline void PairStep(State& e, const HuffPairCode* pt, const uint8_t* s)
 {
-    uint16_t i0, i1, i2, i3;
-    std::memcpy(&i0, s, 2);
-    std::memcpy(&i1, s + 2, 2);
-    std::memcpy(&i2, s + 4, 2);
-    std::memcpy(&i3, s + 6, 2);
-    if constexpr (std::endian::native == std::endian::big) {
-        i0 = uint16_t(LoadPair(s));
-        i1 = uint16_t(LoadPair(s + 2));
-        i2 = uint16_t(LoadPair(s + 4));
-        i3 = uint16_t(LoadPair(s + 6));
-    }
-    const HuffPairCode a = pt[i0], b = pt[i1], c = pt[i2], d = pt[i3];
+    const HuffPairCode a = pt[LoadPair(s)], b = pt[LoadPair(s + 2)], c = pt[LoadPair(s + 4)],
+                       d = pt[LoadPair(s + 6)];
     const uint32_t second = c.length + d.length;
     const uint32_t total = a.length + b.length + second;
     // the codes joined off the accumulator's dependency chain, before the
@@ -504,10 +493,9 @@ void ZL_HUFF_CLASS::Decode(BitReader& reader, void* outPtr, uint32_t count) cons
 
     Symbol* const outEnd = out + count;
     // in batches of the cycles that fit before the room drops to the reserve
-    while (size_t(outEnd - out) > kReserve) {
-        for (size_t n = (size_t(outEnd - out) - kReserve - 1) / kPerCycle + 1; n != 0; --n)
+    while (size_t n = CyclesBeforeReserve(size_t(outEnd - out)))
+        for (; n != 0; --n)
             cycle(out);
-    }
 
     if (out != outEnd) {
         // the rest goes through the carry area, whose surplus stays held
@@ -564,10 +552,8 @@ void ZL_HUFF_CLASS::DecodeSlots(Stream* st, const DecodeJob* const* queue, int32
         // cycles that every stream runs before its room drops to the reserve
         for (;;) {
             size_t n = ~size_t(0);
-            for (int k = 0; k < N; ++k) {
-                const size_t room = size_t(st[k].e - st[k].o);
-                n = room > kReserve ? std::min(n, (room - kReserve - 1) / kPerCycle + 1) : 0;
-            }
+            for (int k = 0; k < N; ++k)
+                n = std::min(n, CyclesBeforeReserve(size_t(st[k].e - st[k].o)));
             if (n == 0)
                 break;
             for (; n != 0; --n)

@@ -145,6 +145,10 @@ public:
     static constexpr uint32_t kReserve = SymbolBits == 8 ? 16 : SymbolBits == 10 ? 32 : 24;
     // the most symbols one cycle advances by (four per lookup)
     static constexpr uint32_t kPerCycle = 4 * kLookupsPerRefill;
+    // cycles that run directly into out before room drops to the reserve
+    static constexpr size_t CyclesBeforeReserve(size_t room) {
+        return room > kReserve ? (room - kReserve - 1) / kPerCycle + 1 : 0;
+    }
     // codes per encode step, raw fields per store or refill
     static constexpr uint32_t kBatch = SymbolBits <= 10 ? 8 : 6;
     static constexpr uint32_t kRawFields = SymbolBits == 10 ? 5 : 4;
