@@ -110,7 +110,9 @@ TEST(PluginLog, TakesTheNextFreeNumber) {
     } cases[] = {{10, "_10.log"}, {100, "_100.log"}};
     for (const Case& c : cases) {
         for (int n = 0; n < c.existing; ++n) {
-            std::string num = n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+            std::string num = std::to_string(n);
+            if (n < 10)
+                num.insert(num.begin(), '0');
             std::ofstream(folder / ("zephlane_vegas_20260304_050607_" + num + ".log")) << "x";
         }
         PluginLog log(TestEnvironment(home.path()));
