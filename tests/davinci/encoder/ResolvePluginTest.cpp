@@ -1074,3 +1074,31 @@ TEST_F(ContainerTest, HostileTrackRecordsGiveAnswersNotCrashes)
     EXPECT_EQ(write(tracks.back(), sample({1, 2}, -5)), 0);
     EXPECT_EQ(finalize(), 0);
 }
+
+// ---------------------------------------------------------------- a failing core
+
+// Run with the stand-in core library (ZL_STUB_CORE names its failure).
+TEST(StubCore, RegistrationWithAFailingCore)
+{
+    const char* mode = std::getenv("ZL_STUB_CORE");
+    if (!mode)
+        GTEST_SKIP() << "needs the stand-in core";
+    Host host;
+    ASSERT_TRUE(host.load(ZL_RESOLVE_PLUGIN, 1));
+    Object* list = host.make(Kind::List);
+    const std::string m = mode;
+    if (m == "refuse") {
+        // every row left out, silently
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), 0);
+        EXPECT_TRUE(host.logs.empty());
+    } else {
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), -1);
+        ASSERT_EQ(host.logs.size(), 1u);
+        EXPECT_EQ(host.logs[0].rfind("Zephlane Plugin :: Failed to open the codec: Zephlane error (", 0), 0u)
+            << host.logs[0];
+    }
+    EXPECT_TRUE(list->items.empty());
+    EXPECT_TRUE(host.calls.empty());
+    host.release(list);
+    EXPECT_EQ(host.unbalanced(), std::vector<std::string>{});
+}
