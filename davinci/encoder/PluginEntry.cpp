@@ -119,7 +119,13 @@ extern "C" int32_t PluginEntryDispatch(uint32_t message, ...)
 {
     va_list args;
     va_start(args, message);
-    int32_t r = Dispatch(message, &args);
+    int32_t r;
+    try {
+        r = Dispatch(message, &args);
+    } catch (...) {
+        // the operations catch their own; nothing may reach the host
+        r = Result::Failed;
+    }
     va_end(args);
     return r;
 }

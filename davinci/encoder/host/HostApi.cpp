@@ -304,10 +304,10 @@ int32_t IPluginContainerRef::handleMessage(uint32_t message, va_list* args)
         HostObject track = va_arg(*args, HostObject);
         HostObject codec = va_arg(*args, HostObject);
         void** out = va_arg(*args, void**);
-        if (!track)
-            return resolve::Result::MissingArgument;
         if (out)
             *out = nullptr;
+        if (!track)
+            return resolve::Result::MissingArgument;
         HostPropertyCollectionRef trackProperties(track), codecProperties(codec);
         IPluginObjRef* writer = nullptr;
         int32_t r = addTrack(trackProperties, codecProperties, writer);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "AviReader.h"
 #include "AviWriter.h"
@@ -301,5 +304,51 @@ TEST(AviReader, ReadChunkData) {
     EXPECT_TRUE(p->reader.readChunkData(hdrl, buf, 4));
     EXPECT_EQ(Get32(buf), FourCC("avih"));
 }
+
+} // namespace
+
+namespace {
+
+TEST(AviReader, RepeatedSuperIndexEntriesReadNoMoreThanTheFile) {
+    // every slot of the reserve points at the one standard index chunk
+    std::vector<uint8_t> b = Written(40);
+    uint64_t indx = Chunk(b, "indx").offset + 8;
+    uint32_t slots = (Chunk(b, "indx").size - 24) / 16;
+    Set32(b, indx + 4, slots);
+    for (uint32_t i = 1; i < slots; ++i)
+        std::memcpy(&b[indx + 24 + 16 * i], &b[indx + 24], 16);
+    auto p = Parse(b);
+    ASSERT_TRUE(p->ok);
+    const AviStream& v = p->reader.stream(0);
+    EXPECT_FALSE(v.useOpenDmlIndex);
+    uint64_t ixBytes = Get32(&b[indx + 24 + 8]) - 8;
+    EXPECT_LE(v.openDmlIndex.size() * 8, b.size());
+    EXPECT_EQ(v.openDmlIndex.size(), 40 * (b.size() / ixBytes));
+    EXPECT_NE(p->reader.messages().find("stream[0]: could not read standard index at: "), std::string::npos);
+    EXPECT_EQ(v.idx1Index.size(), 40u);
+}
+
+#ifdef ZL_AVI_REGRESSIONS
+TEST(AviReader, StoredCraftedFiles) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZL_AVI_REGRESSIONS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto p = Parse(b);
+        if (!p->ok) {
+            EXPECT_FALSE(p->reader.messages().empty()) << entry.path();
+        }
+        if (entry.path().filename().string().rfind("ix-size-", 0) == 0) {
+            EXPECT_NE(p->reader.messages().find("std index (ix..) "), std::string::npos) << entry.path();
+        }
+        if (entry.path().filename().string().rfind("hdrl-size-", 0) == 0) {
+            EXPECT_FALSE(p->ok);
+            EXPECT_EQ(p->reader.messages(), "riff structure is corrupt or invalid\navih missing\n") << entry.path();
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 50u);
+}
+#endif
 
 } // namespace
