@@ -882,6 +882,17 @@ TEST_F(ContainerTest, FailuresAreLoggedAndAnswered)
     ASSERT_EQ(avi.chunks.size(), 1u);
     EXPECT_EQ(avi.chunks[0].data, (std::vector<uint8_t>{4, 5}));
     EXPECT_EQ(host.locks, host.unlocks);
+#ifndef _WIN32
+    // a device that takes no byte: the header write fails, and so do chunks
+    ASSERT_EQ(addTrack(videoTrack(), codecProperties("Z8RG"), &video), 0);
+    host.logs.clear();
+    EXPECT_EQ(open("/dev/full"), -1);
+    ASSERT_EQ(host.logs.size(), 1u);
+    EXPECT_EQ(host.logs[0].rfind(pre + "Failed to write AVI header: Write error: size: ", 0), 0u) << host.logs[0];
+    EXPECT_EQ(write(video, sample({1})), -1);
+    EXPECT_EQ(host.logs.size(), 2u);
+    finalize();
+#endif
     // a null collection
     EXPECT_EQ(Send(host, M::ContainerOpen, container, static_cast<void*>(nullptr)), -3);
     EXPECT_EQ(Send(host, M::ContainerInit, container, static_cast<void*>(nullptr)), -3);
