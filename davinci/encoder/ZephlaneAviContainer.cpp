@@ -161,7 +161,10 @@ int32_t ZephlaneAviContainer::addTrack(const HostPropertyCollectionRef& track, c
             m_videoTrack = writer;
             const uint64_t usPerFrame = uint64_t(frameRate[1]) * 1000000u / uint64_t(frameRate[0]);
             m_writer->setVideoInfo(uint32_t(width), uint32_t(height), SaturateU32(usPerFrame));
-            const int64_t imageSize = bits * int64_t(height) * int64_t(width) / 8;
+            // |area| <= 2^62; beyond 2^35 the size saturates anyway
+            const int64_t area = std::clamp<int64_t>(int64_t(height) * int64_t(width), -(int64_t(1) << 35),
+                                                     int64_t(1) << 35);
+            const int64_t imageSize = bits * area / 8;
             m_writer->stream(stream).setupVideo(width, height, uint16_t(bits), ByteSwap(uint32_t(fourCC)),
                                                 uint32_t(frameRate[0]), uint32_t(frameRate[1]),
                                                 uint32_t(SaturateI32(imageSize)), cookie, cookieSize);

@@ -225,7 +225,7 @@ int OpenDecoder(vlc_object_t* object)
         return VLC_EGENERIC;
     }
     bool hasHeader = dec->fmt_in.p_extra != nullptr && dec->fmt_in.i_extra > 0;
-    if (hasHeader && !SetupFromHeader(state, dec->fmt_in.p_extra, dec->fmt_in.i_extra)) {
+    if (hasHeader && !SetupFromHeader(state, dec->fmt_in.p_extra, size_t(dec->fmt_in.i_extra))) {
         Destroy(dec);
         return VLC_EGENERIC;
     }

@@ -882,6 +882,17 @@ TEST_F(ContainerTest, FailuresAreLoggedAndAnswered)
     ASSERT_EQ(avi.chunks.size(), 1u);
     EXPECT_EQ(avi.chunks[0].data, (std::vector<uint8_t>{4, 5}));
     EXPECT_EQ(host.locks, host.unlocks);
+#ifndef _WIN32
+    // a device that takes no byte: the header write fails, and so do chunks
+    ASSERT_EQ(addTrack(videoTrack(), codecProperties("Z8RG"), &video), 0);
+    host.logs.clear();
+    EXPECT_EQ(open("/dev/full"), -1);
+    ASSERT_EQ(host.logs.size(), 1u);
+    EXPECT_EQ(host.logs[0].rfind(pre + "Failed to write AVI header: Write error: size: ", 0), 0u) << host.logs[0];
+    EXPECT_EQ(write(video, sample({1})), -1);
+    EXPECT_EQ(host.logs.size(), 2u);
+    finalize();
+#endif
     // a null collection
     EXPECT_EQ(Send(host, M::ContainerOpen, container, static_cast<void*>(nullptr)), -3);
     EXPECT_EQ(Send(host, M::ContainerInit, container, static_cast<void*>(nullptr)), -3);
@@ -1001,3 +1012,104 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderTest,
                              std::string n = info.param.file;
                              return n.substr(0, n.find('.'));
                          });
+
+TEST_F(EncoderTest, JobRangeAndFieldOrderReachTheStreamHeader)
+{
+    struct Case {
+        uint8_t dataRange, fieldOrder;
+        bool fullRange, interlaced;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, true, false}, {0, 1, false, false}, {5, 7, false, false},
+        {1, 2, true, true},  {0, 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.dataRange) * 10 + c.fieldOrder);
+        void* e = create(codec("8-bit YUV 422"));
+        Object* j = job(W, H, c.dataRange, c.fieldOrder);
+        ASSERT_EQ(Send(host, M::CodecOpen, e, P(j)), 0);
+        const auto& cookie = j->props["magicCookie"].bytes;
+        ASSERT_EQ(cookie.size(), 32u);
+        const uint32_t flags = Le32(cookie, 12);
+        EXPECT_EQ((flags & 4) != 0, c.fullRange);
+        EXPECT_EQ((flags & 2) != 0, c.interlaced);
+        EXPECT_EQ(Le32(cookie, 16), uint32_t(W));
+        EXPECT_EQ(Le32(cookie, 20), uint32_t(H));
+        host.release(j);
+        release(e);
+    }
+}
+
+TEST_F(ContainerTest, HostileTrackRecordsGiveAnswersNotCrashes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Object* track, Object* codecProps)> spoil;
+        int32_t want;
+    };
+    const std::vector<Case> cases = {
+        {"frame rate of one value", [&](Object* t, Object*) { host.setInt32(t, "frameRate", {30}); }, -3},
+        {"frame rate as text", [&](Object* t, Object*) { host.setText(t, "frameRate", "30/1"); }, -3},
+        {"negative frame rate", [&](Object* t, Object*) { host.setInt32(t, "frameRate", {-30, 1}); }, -3},
+        {"width of another type", [&](Object* t, Object*) { host.setInt64(t, "width", 1 << 20); }, 0},
+        {"huge size", [&](Object* t, Object*) { host.setInt32(t, "width", {0x7FFFFFFF}); host.setInt32(t, "height", {0x7FFFFFFF}); }, 0},
+        {"negative size", [&](Object* t, Object*) { host.setInt32(t, "width", {-640}); host.setInt32(t, "height", {-360}); }, 0},
+        {"no cookie", [&](Object*, Object* c) { c->props.erase("magicCookie"); }, 0},
+        {"large cookie", [&](Object*, Object* c) { host.setUInt8(c, "magicCookie", std::vector<uint8_t>(100000, 7)); }, 0},
+        {"4cc of two values", [&](Object*, Object* c) { host.setInt32(c, "4cc", {1, 2}); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(finalize(), 0);
+        Object* track = videoTrack();
+        Object* codecProps = codecProperties("Z8RG");
+        c.spoil(track, codecProps);
+        EXPECT_EQ(addTrack(track, codecProps), c.want);
+        if (c.want != 0)
+            continue;
+        ASSERT_EQ(open(file("hostile.avi")), 0);
+        EXPECT_EQ(write(tracks.back(), sample({1, 2, 3, 4})), 0);
+        EXPECT_EQ(finalize(), 0);
+        AviFile avi = ReadAvi(file("hostile.avi"));
+        EXPECT_TRUE(avi.ok) << avi.error;
+        EXPECT_EQ(avi.chunks.size(), 1u);
+    }
+    // audio records out of range
+    ASSERT_EQ(finalize(), 0);
+    Object* audio = audioTrack(-2, 99, 1, -8);
+    EXPECT_EQ(addTrack(audio, nullptr), 0);
+    Object* many = audioTrack(0x7FFFFFFF, 2, 0, 0x7FFFFFFF);
+    host.setInt32(many, "samplingRate", {-1});
+    EXPECT_EQ(addTrack(many, nullptr), 0);
+    ASSERT_EQ(open(file("hostile-audio.avi")), 0);
+    EXPECT_EQ(write(tracks.back(), sample({1, 2}, -5)), 0);
+    EXPECT_EQ(finalize(), 0);
+}
+
+// ---------------------------------------------------------------- a failing core
+
+// Run with the stand-in core library (ZL_STUB_CORE names its failure).
+TEST(StubCore, RegistrationWithAFailingCore)
+{
+    const char* mode = std::getenv("ZL_STUB_CORE");
+    if (!mode)
+        GTEST_SKIP() << "needs the stand-in core";
+    Host host;
+    ASSERT_TRUE(host.load(ZL_RESOLVE_PLUGIN, 1));
+    Object* list = host.make(Kind::List);
+    const std::string m = mode;
+    if (m == "refuse") {
+        // every row left out, silently
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), 0);
+        EXPECT_TRUE(host.logs.empty());
+    } else {
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), -1);
+        ASSERT_EQ(host.logs.size(), 1u);
+        EXPECT_EQ(host.logs[0].rfind("Zephlane Plugin :: Failed to open the codec: Zephlane error (", 0), 0u)
+            << host.logs[0];
+    }
+    EXPECT_TRUE(list->items.empty());
+    EXPECT_TRUE(host.calls.empty());
+    host.release(list);
+    EXPECT_EQ(host.unbalanced(), std::vector<std::string>{});
+}

@@ -97,7 +97,7 @@ public:
         if (!a.extra.empty()) {
             dec_->fmt_in.p_extra = std::malloc(a.extra.size());
             std::memcpy(dec_->fmt_in.p_extra, a.extra.data(), a.extra.size());
-            dec_->fmt_in.i_extra = a.extra.size();
+            dec_->fmt_in.i_extra = int(a.extra.size());
         }
         dec_->pf_vout_buffer_new = &NewPicture;
 #if ZL_VLC_GEN >= 30

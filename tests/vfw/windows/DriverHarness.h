@@ -32,6 +32,8 @@ const std::string& DriverPath();
 const std::string& OtherDriverPath();
 // the folder of the natural photographs, empty when none was given
 const std::string& FramesFolder();
+// the folder for files the tests write, empty when none was given
+const std::string& OutputFolder();
 
 // a photograph: 8-bit RGB, top row first
 struct Photo {
