@@ -252,14 +252,10 @@ HIC OpenCodec(const char* fourcc, bool lowerCase, UINT mode) {
     return ICOpen(ICTYPE_VIDEO, mmioFOURCC(f[0], f[1], f[2], f[3]), mode);
 }
 
-} // namespace zltest
-
 // --driver=NAME: the DLL beside the program that the tests install;
 // --other=NAME: the other SIMD build; --frames=DIR: the natural photographs;
 // --out=DIR: where files are written
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    using namespace zltest;
+bool SetUpFromCommandLine(int argc, char** argv) {
     auto beside = [](std::string dll) {
         return dll.empty() || dll.find_first_of("\\/") != std::string::npos ? dll : ProgramFolder() + dll;
     };
@@ -283,12 +279,14 @@ int main(int argc, char** argv) {
                 c = '\\';
     }
     if (g_driver.empty()) {
-        std::fputs("usage: driver test --driver=DLL [--other=DLL] [--frames=DIR]\n", stderr);
-        return 2;
+        std::fputs("usage: --driver=DLL [--other=DLL] [--frames=DIR] [--out=DIR]\n", stderr);
+        return false;
     }
     if (!InstallDriver(g_driver)) {
         std::fputs("cannot register the driver\n", stderr);
-        return 2;
+        return false;
     }
-    return RUN_ALL_TESTS();
+    return true;
 }
+
+} // namespace zltest
