@@ -2,7 +2,7 @@
 
 #include "engine/ThreadPool.h"
 
-namespace zl::vfw {
+namespace vfw {
 
 GlobalCodecSettings DefaultGlobalSettings() {
     GlobalCodecSettings s;
@@ -33,6 +33,6 @@ void ClampEncodeState(EncodeState& s) {
         s.CoderMode = 2;
 }
 
-int32_t ProcessorCount() { return ThreadPool::GetProcessorCount(); }
+int32_t ProcessorCount() { return zl::ThreadPool::GetProcessorCount(); }
 
-} // namespace zl::vfw
+} // namespace vfw

@@ -4,7 +4,7 @@
 
 #include "engine/Settings.h"
 
-namespace zl::vfw {
+namespace vfw {
 
 using zl::EncodeState;
 using zl::GlobalCodecSettings;
@@ -26,4 +26,4 @@ constexpr int32_t kNotifyCompressIcon = 1, kNotifyCompressBalloon = 2, kNotifyDe
 // Decode-conversion mask bits: bit n allows the family of compressed id 101 + n.
 constexpr int32_t kMaskRgb = 1, kMaskYuv444 = 4, kMaskYuv422 = 8, kMaskYuv420 = 16;
 
-} // namespace zl::vfw
+} // namespace vfw

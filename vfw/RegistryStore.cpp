@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace zl::vfw {
+namespace vfw {
 
 namespace {
 
@@ -51,4 +51,4 @@ void MemoryRegistry::SetDword(const std::string& path, const std::string& name, 
     MemoryKey(keys[path]).WriteDword(name.c_str(), v);
 }
 
-} // namespace zl::vfw
+} // namespace vfw

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zl::vfw {
+namespace vfw {
 
 class RegistryKey {
 public:
@@ -50,4 +50,4 @@ public:
     bool failOpen = false; // every open fails
 };
 
-} // namespace zl::vfw
+} // namespace vfw

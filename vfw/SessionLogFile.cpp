@@ -7,7 +7,7 @@
 
 #include "engine/Zephlane.h"
 
-namespace zl::vfw {
+namespace vfw {
 
 namespace {
 
@@ -245,15 +245,15 @@ std::string CompressedFormatDisplayName(int32_t format, bool fullRange, bool int
 }
 
 std::string StreamHeaderDisplayName(const uint8_t* h) {
-    const int32_t format = h[header::kOffFormat];
-    const uint32_t flags = header::Read32(h + header::kOffFlags);
-    int32_t colour = h[header::kOffColorSpace];
+    const int32_t format = h[zl::header::kOffFormat];
+    const uint32_t flags = zl::header::Read32(h + zl::header::kOffFlags);
+    int32_t colour = h[zl::header::kOffColorSpace];
     const bool rgbFamily = format == 101 || format == 102 || (format >= 109 && format <= 114) || format == 116 ||
                            format == 117 || format == 120 || format == 121;
     if (colour <= 2 && (colour == 0 || rgbFamily))
         colour = 2;
-    return CompressedFormatDisplayName(format, (flags & header::kFlagFullRange) != 0,
-                                       (flags & header::kFlagInterlaced) != 0, colour);
+    return CompressedFormatDisplayName(format, (flags & zl::header::kFlagFullRange) != 0,
+                                       (flags & zl::header::kFlagInterlaced) != 0, colour);
 }
 
 std::string FourCCText(uint32_t fourcc) {
@@ -276,17 +276,17 @@ std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCo
     if (!header || available < 40)
         return "N/A";
     const uint8_t* b = static_cast<const uint8_t*>(header);
-    const uint32_t biSize = header::Read32(b);
-    const int32_t width = int32_t(header::Read32(b + 4)), height = int32_t(header::Read32(b + 8));
+    const uint32_t biSize = zl::header::Read32(b);
+    const int32_t width = int32_t(zl::header::Read32(b + 4)), height = int32_t(zl::header::Read32(b + 8));
     const uint16_t bitCount = uint16_t(b[14] | b[15] << 8);
-    const uint32_t compression = header::Read32(b + 16);
+    const uint32_t compression = zl::header::Read32(b + 16);
     std::string text = compression == 0 ? "RGB" + std::to_string(bitCount) : FourCCText(compression);
     if (compression != 0 && isCodecFourCC && isCodecFourCC(compression)) {
         const int64_t extra = int64_t(biSize) - 40;
-        HeaderHolder holder;
+        zl::HeaderHolder holder;
         // the stream header must lie within the bytes we were given
         if (extra > 3 && uint64_t(biSize) <= available &&
-            Zephlane::StoreStreamHeader(holder, b + 40, uint32_t(extra)))
+            zl::Zephlane::StoreStreamHeader(holder, b + 40, uint32_t(extra)))
             text += " [" + StreamHeaderDisplayName(b + 40) + "]";
         else
             text += " [INVALID HEADER (size: " + std::to_string(extra) + ")]";
@@ -297,4 +297,4 @@ std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCo
     return text;
 }
 
-} // namespace zl::vfw
+} // namespace vfw

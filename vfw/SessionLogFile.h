@@ -14,7 +14,7 @@
 #define ZL_PRINTF_LIKE(f, a)
 #endif
 
-namespace zl::vfw {
+namespace vfw {
 
 struct LocalTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -112,4 +112,4 @@ std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCo
 // FourCC bytes as text; bytes other than letters, digits and space as [n].
 std::string FourCCText(uint32_t fourcc);
 
-} // namespace zl::vfw
+} // namespace vfw

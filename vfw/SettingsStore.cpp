@@ -1,6 +1,6 @@
 #include "SettingsStore.h"
 
-namespace zl::vfw {
+namespace vfw {
 
 namespace {
 
@@ -120,4 +120,4 @@ void WriteAdobeLogEnabled(RegistryStore& reg, bool on) {
         key->WriteDword("EnableAdobeLog", on ? 1 : 0);
 }
 
-} // namespace zl::vfw
+} // namespace vfw

@@ -6,7 +6,7 @@
 #include "GlobalCodecSettings.h"
 #include "RegistryStore.h"
 
-namespace zl::vfw {
+namespace vfw {
 
 constexpr const char* kSettingsKey = "Software\\Zephlane";
 
@@ -26,4 +26,4 @@ void SaveVariantSettings(RegistryStore& reg, uint32_t fourcc, const EncodeState&
 bool ReadAdobeLogEnabled(RegistryStore& reg);
 void WriteAdobeLogEnabled(RegistryStore& reg, bool on);
 
-} // namespace zl::vfw
+} // namespace vfw

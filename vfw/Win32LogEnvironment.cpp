@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-namespace zl::vfw {
+namespace vfw {
 
 namespace {
 
@@ -75,4 +75,4 @@ LogEnvironment& Win32LogEnvironment() {
     return env;
 }
 
-} // namespace zl::vfw
+} // namespace vfw

@@ -6,7 +6,7 @@
 #endif
 #include <windows.h>
 
-namespace zl::vfw {
+namespace vfw {
 
 namespace {
 
@@ -58,4 +58,4 @@ RegistryStore& Win32Registry() {
     return store;
 }
 
-} // namespace zl::vfw
+} // namespace vfw

@@ -7,7 +7,7 @@
 
 #include "SessionLogFile.h"
 
-using namespace zl::vfw;
+using namespace vfw;
 
 namespace {
 

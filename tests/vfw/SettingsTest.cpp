@@ -6,7 +6,7 @@
 
 #include "SettingsStore.h"
 
-using namespace zl::vfw;
+using namespace vfw;
 
 namespace {
 

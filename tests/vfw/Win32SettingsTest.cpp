@@ -10,7 +10,7 @@
 #include "SessionLogFile.h"
 #include "SettingsStore.h"
 
-using namespace zl::vfw;
+using namespace vfw;
 
 namespace {
 

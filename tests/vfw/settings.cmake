@@ -4,6 +4,7 @@ include(${CMAKE_SOURCE_DIR}/vfw/settings.cmake)
 add_executable(zl_vfw_settings
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionLogTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogModelTest.cpp
   ${ZL_VFW_SETTINGS_SOURCES})
 target_include_directories(zl_vfw_settings PRIVATE ${CMAKE_SOURCE_DIR}/vfw)
 target_link_libraries(zl_vfw_settings PRIVATE zlcore_sse2 ${ZL_GTEST})
