@@ -1,7 +1,5 @@
 #include "GlobalCodecSettings.h"
 
-#include "engine/ThreadPool.h"
-
 namespace vfw {
 
 GlobalCodecSettings DefaultGlobalSettings() {
@@ -19,20 +17,5 @@ GlobalCodecSettings DefaultGlobalSettings() {
     s.IgnoreClientConfig = 0;
     return s;
 }
-
-EncodeState DefaultEncodeState() {
-    return EncodeState{202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0};
-}
-
-void ClampEncodeState(EncodeState& s) {
-    if (uint32_t(s.CompMethod) > 4 || s.CompMethod == 1)
-        s.CompMethod = 4;
-    if (s.ColorMatrix != 1 && s.ColorMatrix != 2)
-        s.ColorMatrix = 2;
-    if (uint32_t(s.CoderMode) > 3)
-        s.CoderMode = 2;
-}
-
-int32_t ProcessorCount() { return zl::ThreadPool::GetProcessorCount(); }
 
 } // namespace vfw

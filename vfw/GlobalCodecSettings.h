@@ -1,24 +1,14 @@
 #pragma once
-// The driver's two 44-byte settings records, their defaults and clamps.
+// The driver's global settings record: its defaults and the meaning of its bits.
 #include <cstdint>
 
-#include "engine/Settings.h"
+#include "CodecVariants.h"
+#include "EngineOps.h"
 
 namespace vfw {
 
-using zl::EncodeState;
-using zl::GlobalCodecSettings;
-
 // Global record with the driver's defaults (decode threads 1).
 GlobalCodecSettings DefaultGlobalSettings();
-// Encode state every variant starts from.
-EncodeState DefaultEncodeState();
-// Clamps applied to every state that comes from outside: method 1 or above
-// 4 (unsigned) becomes 4, a matrix other than 1 or 2 becomes 2, a coder mode
-// above 3 (unsigned) becomes 2.
-void ClampEncodeState(EncodeState& s);
-// Processors reported by the system.
-int32_t ProcessorCount();
 
 // NotificationSettings bits.
 constexpr int32_t kNotifyCompressIcon = 1, kNotifyCompressBalloon = 2, kNotifyDecompressIcon = 4,

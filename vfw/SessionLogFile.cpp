@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "LogText.h"
 #include "engine/Zephlane.h"
 
 namespace vfw {
@@ -191,7 +192,7 @@ std::string ConversionList(int32_t mask, int candidates) {
 }
 
 void LogSettingsBlock(SessionLog& log, const char* reason, const GlobalCodecSettings& g, const EncodeState& e,
-                      int32_t processorCount) {
+                      uint32_t processorCount) {
     static const char* const kMethods[] = {"", "Left", "Gradient", "Median", "Dynamic"};
     const char* matrix = e.ColorMatrix == 1 ? "Rec.601" : e.ColorMatrix == 2 ? "Rec.709" : "";
     const char* method = uint32_t(e.CompMethod) <= 4 ? kMethods[e.CompMethod] : "";
@@ -199,7 +200,7 @@ void LogSettingsBlock(SessionLog& log, const char* reason, const GlobalCodecSett
     log.Printf("Setting codec preferences (%s):\n", reason);
     log.Printf("    Encode:\n");
     log.Printf("        Auto threads:  %s\n", YesNo(e.AutoEncodeThreads));
-    log.Printf("        Threads:       %d\n", e.AutoEncodeThreads ? processorCount : e.NumEncodeThreads);
+    log.Printf("        Threads:       %d\n", e.AutoEncodeThreads ? int32_t(processorCount) : e.NumEncodeThreads);
     log.Printf("        Color space:               %s\n", matrix);
     log.Printf("        Full range YUV:            %s\n", YesNo(e.FullRangeYUV));
     log.Printf("        Assume interlaced:         %s\n", YesNo(e.Interlaced));
@@ -207,7 +208,7 @@ void LogSettingsBlock(SessionLog& log, const char* reason, const GlobalCodecSett
     log.Printf("        Compression method:        %s\n", method);
     log.Printf("    Decode:\n");
     log.Printf("        Auto threads:  %s\n", YesNo(g.AutoDecodeThreads));
-    log.Printf("        Threads:       %d\n", g.AutoDecodeThreads ? processorCount : g.NumDecodeThreads);
+    log.Printf("        Threads:       %d\n", g.AutoDecodeThreads ? int32_t(processorCount) : g.NumDecodeThreads);
     log.Printf("        Allow YUV 4:4:4 conv. to: %s\n", ConversionList(g.DecompSettings_YUV444, 1).c_str());
     log.Printf("        Allow YUV 4:2:2 conv. to: %s\n", ConversionList(g.DecompSettings_YUV422, 2).c_str());
     log.Printf("        Allow YUV 4:2:0 conv. to: %s\n", ConversionList(g.DecompSettings_YUV420, 3).c_str());
@@ -254,22 +255,6 @@ std::string StreamHeaderDisplayName(const uint8_t* h) {
         colour = 2;
     return CompressedFormatDisplayName(format, (flags & zl::header::kFlagFullRange) != 0,
                                        (flags & zl::header::kFlagInterlaced) != 0, colour);
-}
-
-std::string FourCCText(uint32_t fourcc) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t c = uint8_t(fourcc >> (8 * i));
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
-            s += char(c);
-        else
-        {
-            s += '[';
-            s += std::to_string(c);
-            s += ']';
-        }
-    }
-    return s;
 }
 
 std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCodecFourCC)(uint32_t)) {

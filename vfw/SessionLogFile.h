@@ -98,7 +98,7 @@ void LogSessionStatistics(SessionLog& log, const SessionStatistics& s);
 
 // The settings block written whenever settings reach the engine.
 void LogSettingsBlock(SessionLog& log, const char* reason, const GlobalCodecSettings& g, const EncodeState& e,
-                      int32_t processorCount);
+                      uint32_t processorCount);
 // "RGB", "YUV 4:2:2, YUV 4:2:0"... from a decode-conversion mask.
 std::string ConversionList(int32_t mask, int candidates);
 
@@ -109,7 +109,5 @@ std::string StreamHeaderDisplayName(const uint8_t* header);
 // Display text of a bitmap header of `available` readable bytes (null: "N/A").
 // isCodecFourCC tells the codec's FourCCs, whose stream header is described too.
 std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCodecFourCC)(uint32_t));
-// FourCC bytes as text; bytes other than letters, digits and space as [n].
-std::string FourCCText(uint32_t fourcc);
 
 } // namespace vfw

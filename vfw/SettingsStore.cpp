@@ -71,7 +71,7 @@ std::string VariantKeyPath(uint32_t fourcc) {
 
 void LoadGlobalSettings(RegistryStore& reg, GlobalCodecSettings& s) {
     auto key = reg.CreateKey(kSettingsKey);
-    s.NumDecodeThreads = ProcessorCount();
+    s.NumDecodeThreads = int32_t(ProcessorCount());
     // Version is written, never read
     for (const Field& f : kGlobalFields)
         if (f.member != &GlobalCodecSettings::Version)
@@ -93,7 +93,7 @@ void LoadVariantSettings(RegistryStore& reg, uint32_t fourcc, EncodeState& s) {
     auto own = reg.CreateKey(VariantKeyPath(fourcc).c_str());
     for (const StateField& f : kLegacyFields)
         Read(global.get(), f.name, s.*f.member);
-    s.NumEncodeThreads = ProcessorCount();
+    s.NumEncodeThreads = int32_t(ProcessorCount());
     for (const StateField& f : kVariantFields)
         if (f.member != &EncodeState::Version)
             Read(own.get(), f.name, s.*f.member);

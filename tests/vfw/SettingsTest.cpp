@@ -41,7 +41,7 @@ std::vector<int32_t> Fields(const GlobalCodecSettings& s) {
 std::vector<int32_t> WithProcs(std::vector<int32_t> f) {
     for (auto& x : f)
         if (x == P)
-            x = ProcessorCount();
+            x = int32_t(ProcessorCount());
     return f;
 }
 
@@ -132,8 +132,8 @@ TEST(VfwRegistry, UnopenableRegistryGivesDefaults) {
     LoadGlobalSettings(reg, g);
     EncodeState e = DefaultEncodeState();
     LoadVariantSettings(reg, FourCC("Z8RG"), e);
-    EXPECT_EQ(g.NumDecodeThreads, ProcessorCount());
-    EXPECT_EQ(e.NumEncodeThreads, ProcessorCount());
+    EXPECT_EQ(g.NumDecodeThreads, int32_t(ProcessorCount()));
+    EXPECT_EQ(e.NumEncodeThreads, int32_t(ProcessorCount()));
     SaveGlobalSettings(reg, g); // nothing to write to, nothing fails
     EXPECT_TRUE(reg.keys.empty());
 }

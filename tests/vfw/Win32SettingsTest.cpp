@@ -51,7 +51,7 @@ protected:
 TEST_F(Win32Settings, LoadCreatesKeysAndTakesOnlyFourByteValues) {
     EncodeState e = DefaultEncodeState();
     LoadVariantSettings(Win32Registry(), kZ8Y2, e);
-    EXPECT_EQ(e.NumEncodeThreads, ProcessorCount());
+    EXPECT_EQ(e.NumEncodeThreads, int32_t(ProcessorCount()));
     HKEY k;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zephlane\\Z8Y2", 0, KEY_READ, &k), ERROR_SUCCESS);
     RegCloseKey(k);
@@ -65,7 +65,7 @@ TEST_F(Win32Settings, LoadCreatesKeysAndTakesOnlyFourByteValues) {
     e = DefaultEncodeState();
     LoadVariantSettings(Win32Registry(), kZ8Y2, e);
     EXPECT_EQ(e.CompMethod, 2);
-    EXPECT_EQ(e.NumEncodeThreads, ProcessorCount());
+    EXPECT_EQ(e.NumEncodeThreads, int32_t(ProcessorCount()));
     EXPECT_EQ(e.Interlaced, 1);
 }
 
