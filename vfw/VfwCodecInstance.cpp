@@ -5,6 +5,7 @@
 #include "ConfigureDialog.h"
 #include "RegistrySettings.h"
 #include "SessionLog.h"
+#include "VfwFormatTable.h"
 
 namespace vfw {
 
@@ -49,6 +50,13 @@ void VfwCodecInstance::ShowTray(bool balloon) {
     PostTrayShowIcon(tray);
     if (balloon)
         PostTrayShowBalloon(tray);
+}
+
+std::string StreamDisplayName(const StreamHeader& h) {
+    int32_t colour = h.ColorByte();
+    if (colour <= 2 && (colour == 0 || IsRgbFamily(h.Format())))
+        colour = 2;
+    return CompressedFormatDisplayName(h.Format(), h.FullRange(), h.Interlaced(), colour);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // and session, and the handlers of the messages sent to it.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "CodecVariants.h"
 #include "EngineOps.h"
@@ -61,9 +62,21 @@ public:
     TrayStatus status;
     SessionLog log; // base name from the creation time, file opened at the first entry
 
+    // the largest compressed frame of a stream header, with the room the
+    // stream's own tables may take; 0 without a route
+    uint32_t MaxCompressedSize(int32_t rawFormat, const uint8_t* header) const;
+
 private:
     void ShowTray(bool balloon);
+    // the application's format as the log and the tray show it
+    std::string FormatText(const BitmapInfoHeader* h, int32_t format) const;
+
+    StreamHeader streamHeader;  // of the running session
+    StreamHeader scratchHeader; // of a query
 };
+
+// the display name of a stream header's format
+std::string StreamDisplayName(const StreamHeader& h);
 
 // the text of ICM_ABOUT and the log's first line
 const char* VersionText();

@@ -1,5 +1,7 @@
 #include "VfwFormatTable.h"
 
+#include <climits>
+#include <cstdint>
 #include <iterator>
 
 namespace vfw {
@@ -166,6 +168,24 @@ int32_t FormatFromBitmapInfo(const BitmapInfoHeader* h, bool wantAlpha, bool* he
     if (first.format == 0)
         return 0;
     return FindFormatRow(h->biCompression, h->biBitCount, wantAlpha).format;
+}
+
+bool UsableSize(const BitmapInfoHeader* h) { return h->biWidth > 0 && h->biHeight != 0 && h->biHeight != INT32_MIN; }
+
+// The stream header behind a bitmap header must describe the bitmap's own
+// frame size, so that no application header makes the engine code or read
+// another size than the one of its buffers.
+bool HeaderMatchesBitmap(const StreamHeader& s, const BitmapInfoHeader* h) {
+    return s.Valid() && uint32_t(s.Width()) == uint32_t(h->biWidth) && uint32_t(s.Height()) == AbsHeight(h);
+}
+
+uint32_t InputImageSize(const BitmapInfoHeader* h) {
+    if (h->biSizeImage != 0 || h->biCompression != kBiRgb)
+        return h->biSizeImage;
+    // zero asks for the size of DWORD-aligned rows
+    const uint64_t row = (uint64_t(uint32_t(h->biWidth)) * h->biBitCount + 31) / 32 * 4;
+    const uint64_t size = row * AbsHeight(h);
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
 }
 
 } // namespace vfw

@@ -53,4 +53,11 @@ inline bool SameSize(const BitmapInfoHeader* a, const BitmapInfoHeader* b) {
     return a->biWidth == b->biWidth && AbsHeight(a) == AbsHeight(b);
 }
 
+// a positive width and a height other than 0 whose absolute value fits
+bool UsableSize(const BitmapInfoHeader* h);
+// the stream header describes the bitmap's own frame size
+bool HeaderMatchesBitmap(const StreamHeader& s, const BitmapInfoHeader* h);
+// biSizeImage, or for BI_RGB with 0 the size of DWORD-aligned rows
+uint32_t InputImageSize(const BitmapInfoHeader* h);
+
 } // namespace vfw

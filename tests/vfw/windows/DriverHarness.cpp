@@ -66,6 +66,160 @@ bool InstallDriver(const std::string& dllPath) {
     return ok;
 }
 
+namespace {
+std::string g_driver, g_other, g_frames;
+} // namespace
+
+const std::string& DriverPath() { return g_driver; }
+const std::string& OtherDriverPath() { return g_other; }
+const std::string& FramesFolder() { return g_frames; }
+
+Photo LoadPhoto(int32_t width, int32_t height, int n) {
+    Photo p;
+    char name[64];
+    std::snprintf(name, sizeof name, "natural-%dx%d-%02d.ppm", int(width), int(height), n);
+    const std::string path = g_frames + "\\" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        ADD_FAILURE() << "missing photograph " << path;
+        return p;
+    }
+    int w = 0, h = 0, maxval = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && w == width && h == height && maxval == 255) {
+        std::fgetc(f);
+        p.rgb.resize(size_t(w) * size_t(h) * 3);
+        if (std::fread(p.rgb.data(), 1, p.rgb.size(), f) == p.rgb.size()) {
+            p.width = w;
+            p.height = h;
+        }
+    }
+    std::fclose(f);
+    if (!p.width)
+        ADD_FAILURE() << "unreadable photograph " << path;
+    return p;
+}
+
+namespace {
+
+int32_t CoreHandle() {
+    static int32_t handle = [] {
+        int32_t h = 0;
+        zephlane_library_init();
+        zephlane_open(&h);
+        return h;
+    }();
+    return handle;
+}
+
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+} // namespace
+
+bool LayoutFrame(RawFrame& f, int32_t format, int32_t width, int32_t height) {
+    f.format = format;
+    f.width = width;
+    f.height = height;
+    ZephlaneFrameType t{width, height, format};
+    if (zephlane_init_planes_common(CoreHandle(), &t, &f.planes, nullptr) != 0)
+        return false;
+    size_t total = 0;
+    for (auto& p : f.planes.plane)
+        total += size_t(p.size);
+    f.bytes.assign(total, 0);
+    return zephlane_init_planes_common(CoreHandle(), &t, &f.planes, f.bytes.data()) == 0;
+}
+
+bool MakeFrame(RawFrame& f, int32_t format, const Photo& photo, int32_t width, int32_t height) {
+    if (!LayoutFrame(f, format, width, height) || width > photo.width || height > photo.height)
+        return false;
+    auto px = [&](int32_t x, int32_t y, int c) { return photo.rgb[(size_t(y) * photo.width + x) * 3 + c]; };
+    auto row = [&](int plane, int32_t y) {
+        return static_cast<uint8_t*>(f.planes.plane[plane].data) + size_t(y) * f.planes.plane[plane].stride;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* r = row(0, y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t R = px(x, y, 0), G = px(x, y, 1), B = px(x, y, 2);
+            const uint8_t A = uint8_t((R + 2 * G + B) / 4 ^ (x & 16 ? 0x40 : 0));
+            switch (format) {
+            case ZEPHLANE_FORMAT_BGR:
+                r[3 * x] = B, r[3 * x + 1] = G, r[3 * x + 2] = R;
+                break;
+            case ZEPHLANE_FORMAT_BGRX: case ZEPHLANE_FORMAT_BGRA:
+                r[4 * x] = B, r[4 * x + 1] = G, r[4 * x + 2] = R;
+                r[4 * x + 3] = format == ZEPHLANE_FORMAT_BGRA ? A : 0xFF;
+                break;
+            case ZEPHLANE_FORMAT_YUY2: case ZEPHLANE_FORMAT_UYVY: {
+                // luma from green, chroma from blue and red of the pair
+                const int y0 = format == ZEPHLANE_FORMAT_YUY2 ? 0 : 1, c0 = 1 - y0;
+                r[2 * x + y0] = G;
+                r[2 * x + c0] = (x & 1) ? R : B;
+                break;
+            }
+            case ZEPHLANE_FORMAT_Y8:
+                r[x] = G;
+                break;
+            case ZEPHLANE_FORMAT_BGR48:
+                Put16(r + 6 * x, B * 257u), Put16(r + 6 * x + 2, G * 257u), Put16(r + 6 * x + 4, R * 257u);
+                break;
+            case ZEPHLANE_FORMAT_YUV422P_10:
+                Put16(r + 2 * x, uint32_t(G) << 2 | R >> 6);
+                if ((x & 1) == 0) {
+                    Put16(row(1, y) + x, uint32_t(B) << 2 | G >> 6);
+                    Put16(row(2, y) + x, uint32_t(R) << 2 | B >> 6);
+                }
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool DecodeWithCore(const uint8_t* header, uint32_t headerSize, const void* frame, uint32_t size, RawFrame& out) {
+    const int32_t h = CoreHandle();
+    ZephlaneFrameType t{out.width, out.height, out.format};
+    if (zephlane_decompress_begin(h, header, int32_t(headerSize), &t, nullptr) != 0)
+        return false;
+    const int32_t r = zephlane_decompress(h, frame, int32_t(size), &out.planes);
+    zephlane_decompress_end(h);
+    return r == 0;
+}
+
+bool RoundTripWithCore(const RawFrame& in, int32_t compressedFormat, RawFrame& out) {
+    const int32_t h = CoreHandle();
+    ZephlaneFrameType t{in.width, in.height, in.format}, c{in.width, in.height, compressedFormat};
+    const void* header = nullptr;
+    int32_t headerSize = 0, maxSize = 0;
+    if (zephlane_compress_begin(h, &t, &c, &header, &headerSize, &maxSize) != 0)
+        return false;
+    std::vector<uint8_t> coded(static_cast<size_t>(maxSize));
+    std::vector<uint8_t> headerCopy(static_cast<const uint8_t*>(header),
+                                    static_cast<const uint8_t*>(header) + headerSize);
+    int32_t size = 0;
+    const int32_t r = zephlane_compress(h, &in.planes, coded.data(), &size);
+    zephlane_compress_end(h);
+    if (r != 0 || !LayoutFrame(out, in.format, in.width, in.height))
+        return false;
+    return DecodeWithCore(headerCopy.data(), uint32_t(headerSize), coded.data(), uint32_t(size), out);
+}
+
+BITMAPINFOHEADER Bitmap(DWORD fourcc, int bits, int32_t width, int32_t height, DWORD image) {
+    BITMAPINFOHEADER b{};
+    b.biSize = sizeof b;
+    b.biWidth = width;
+    b.biHeight = height;
+    b.biPlanes = 1;
+    b.biBitCount = WORD(bits);
+    b.biCompression = fourcc;
+    b.biSizeImage = image;
+    return b;
+}
+
 HIC OpenCodec(const char* fourcc, bool lowerCase, UINT mode) {
     char f[4];
     for (int i = 0; i < 4; ++i)
@@ -75,20 +229,34 @@ HIC OpenCodec(const char* fourcc, bool lowerCase, UINT mode) {
 
 } // namespace zltest
 
-// --driver=NAME: the DLL beside the program that the tests install
+// --driver=NAME: the DLL beside the program that the tests install;
+// --other=NAME: the other SIMD build; --frames=DIR: the natural photographs
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    std::string dll;
-    for (int i = 1; i < argc; ++i)
+    using namespace zltest;
+    auto beside = [](std::string dll) {
+        return dll.empty() || dll.find_first_of("\\/") != std::string::npos ? dll : ProgramFolder() + dll;
+    };
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--driver=", 9) == 0)
-            dll = argv[i] + 9;
-    if (dll.empty()) {
-        std::fputs("usage: driver test --driver=DLL\n", stderr);
+            g_driver = beside(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--other=", 8) == 0)
+            g_other = beside(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--frames=", 9) == 0)
+            g_frames = argv[i] + 9;
+    }
+    // a folder of the build machine, reached through drive Z:
+    if (!g_frames.empty() && g_frames[0] == '/') {
+        g_frames = "Z:" + g_frames;
+        for (char& c : g_frames)
+            if (c == '/')
+                c = '\\';
+    }
+    if (g_driver.empty()) {
+        std::fputs("usage: driver test --driver=DLL [--other=DLL] [--frames=DIR]\n", stderr);
         return 2;
     }
-    if (dll.find_first_of("\\/") == std::string::npos)
-        dll = zltest::ProgramFolder() + dll;
-    if (!zltest::InstallDriver(dll)) {
+    if (!InstallDriver(g_driver)) {
         std::fputs("cannot register the driver\n", stderr);
         return 2;
     }
