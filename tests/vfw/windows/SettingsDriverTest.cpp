@@ -195,8 +195,9 @@ TEST_F(VfwSettingsDriver, TwoInstancesAtOnceWriteTwoLogs) {
     const std::vector<std::string> logs = NewLogsOf("Zephlane - RGB");
     ASSERT_EQ(logs.size(), 2u);
     // the same second gives the next number; never the same file
-    if (logs[0].substr(0, 24) == logs[1].substr(0, 24))
+    if (logs[0].substr(0, 24) == logs[1].substr(0, 24)) {
         EXPECT_LT(logs[0].substr(24), logs[1].substr(24));
+    }
     ICClose(a);
     ICClose(b);
     for (const std::string& f : logs) {
