@@ -2,7 +2,8 @@
 // (OpenDML, several RIFF segments) and the same bytes with plain writes to a
 // file beside it, each followed by fsync, alternating, and prints both
 // speeds and the writer's share of the plain write.
-//   zl_avi_writer_bench [FOLDER] [--frames N] [--rounds N]
+//   zl_avi_writer_bench [FOLDER] [--frames N] [--rounds N] [--keep]
+// --keep leaves the last AVI file in the folder.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -117,11 +118,14 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     std::string folder = ".";
     int count = 2000, rounds = 3;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             count = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = true;
         else
             folder = argv[i];
     }
@@ -139,7 +143,8 @@ int main(int argc, char** argv) {
         plainTimes.push_back(WritePlain(plain, frames, count, &plainBytes));
         std::remove(plain.c_str());
         aviTimes.push_back(WriteAvi(avi, frames, count, header, &aviBytes));
-        std::remove(avi.c_str());
+        if (!keep || r + 1 < rounds)
+            std::remove(avi.c_str());
     }
     double ta = Median(aviTimes), tp = Median(plainTimes);
     std::printf("%d frames of 1920x1080 Z8RG, %.1f MB of frames (mean %.0f KB), %d rounds, medians with fsync\n", count,

@@ -68,6 +68,8 @@ public:
 
 private:
     void ShowTray(bool balloon);
+    // the stream header is whole and valid and has a decode route to format
+    bool Accepts(const StreamHeader& h, int32_t format) const;
     // the application's format as the log and the tray show it
     std::string FormatText(const BitmapInfoHeader* h, int32_t format) const;
 

@@ -882,6 +882,17 @@ TEST_F(ContainerTest, FailuresAreLoggedAndAnswered)
     ASSERT_EQ(avi.chunks.size(), 1u);
     EXPECT_EQ(avi.chunks[0].data, (std::vector<uint8_t>{4, 5}));
     EXPECT_EQ(host.locks, host.unlocks);
+#ifndef _WIN32
+    // a device that takes no byte: the header write fails, and so do chunks
+    ASSERT_EQ(addTrack(videoTrack(), codecProperties("Z8RG"), &video), 0);
+    host.logs.clear();
+    EXPECT_EQ(open("/dev/full"), -1);
+    ASSERT_EQ(host.logs.size(), 1u);
+    EXPECT_EQ(host.logs[0].rfind(pre + "Failed to write AVI header: Write error: size: ", 0), 0u) << host.logs[0];
+    EXPECT_EQ(write(video, sample({1})), -1);
+    EXPECT_EQ(host.logs.size(), 2u);
+    finalize();
+#endif
     // a null collection
     EXPECT_EQ(Send(host, M::ContainerOpen, container, static_cast<void*>(nullptr)), -3);
     EXPECT_EQ(Send(host, M::ContainerInit, container, static_cast<void*>(nullptr)), -3);
@@ -1073,4 +1084,32 @@ TEST_F(ContainerTest, HostileTrackRecordsGiveAnswersNotCrashes)
     ASSERT_EQ(open(file("hostile-audio.avi")), 0);
     EXPECT_EQ(write(tracks.back(), sample({1, 2}, -5)), 0);
     EXPECT_EQ(finalize(), 0);
+}
+
+// ---------------------------------------------------------------- a failing core
+
+// Run with the stand-in core library (ZL_STUB_CORE names its failure).
+TEST(StubCore, RegistrationWithAFailingCore)
+{
+    const char* mode = std::getenv("ZL_STUB_CORE");
+    if (!mode)
+        GTEST_SKIP() << "needs the stand-in core";
+    Host host;
+    ASSERT_TRUE(host.load(ZL_RESOLVE_PLUGIN, 1));
+    Object* list = host.make(Kind::List);
+    const std::string m = mode;
+    if (m == "refuse") {
+        // every row left out, silently
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), 0);
+        EXPECT_TRUE(host.logs.empty());
+    } else {
+        EXPECT_EQ(Send(host, M::RegisterCodecs, P(list)), -1);
+        ASSERT_EQ(host.logs.size(), 1u);
+        EXPECT_EQ(host.logs[0].rfind("Zephlane Plugin :: Failed to open the codec: Zephlane error (", 0), 0u)
+            << host.logs[0];
+    }
+    EXPECT_TRUE(list->items.empty());
+    EXPECT_TRUE(host.calls.empty());
+    host.release(list);
+    EXPECT_EQ(host.unbalanced(), std::vector<std::string>{});
 }

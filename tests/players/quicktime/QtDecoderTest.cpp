@@ -258,4 +258,38 @@ TEST_F(QtDecoder, DrawBandLoadsDataAndAnswersFailures) {
     FakeDisposeImageDescription(desc);
 }
 
+// Damaged stream headers and frames from a file get answers, never a crash.
+TEST_F(QtDecoder, DamagedHeadersAndFrames) {
+    const Picture a = MakePicture(ZEPHLANE_FORMAT_BGRX, 64, 32, 8);
+    const CoreStream s = CoreEncode({&a}, ZEPHLANE_FORMAT_COMP_RGB);
+    Instance& d = Keep(OpenDecoder(QtFourCC("ZPLN")));
+    uint32_t r = 12345;
+    auto next = [&] { return (r = r * 1664525u + 1013904223u) >> 8; };
+    int decoded = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> header = s.header, frame = s.frames[0];
+        const uint32_t what = next() % 4;
+        if (what == 0)
+            header[next() % header.size()] ^= uint8_t(1 + next() % 255);
+        if (what == 1)
+            header.resize(next() % 40);
+        for (uint32_t k = 0, n = next() % 6; k < n; ++k)
+            frame[next() % frame.size()] ^= uint8_t(1 + next() % 255);
+        if (what == 2)
+            frame.resize(next() % frame.size());
+        ImageDescriptionHandle desc = FakeNewImageDescription(int16_t(64 + (what == 3 ? next() % 3 : 0)), 32, 24);
+        FakeAddExtension(desc, QtFourCC(next() % 2 ? "glbl" : "strf"), next() % 2 ? header : Strf(header));
+        const Preflighted pf = RunPreflight(d, desc);
+        EXPECT_TRUE(pf.answer == noErr || pf.answer == codecConditionErr) << pf.answer;
+        if (pf.answer == noErr) {
+            Picture dst = BlankPicture(ZEPHLANE_FORMAT_BGRX, 66, 32);
+            const DecodedFrame f = DecodeBand(d, desc, frame, QtFourCC("BGRA"), dst);
+            EXPECT_TRUE(f.draw == noErr || f.draw == codecBadDataErr || f.draw == codecConditionErr) << f.draw;
+            decoded += f.draw == noErr;
+        }
+        FakeDisposeImageDescription(desc);
+    }
+    EXPECT_GT(decoded, 0);
+}
+
 } // namespace

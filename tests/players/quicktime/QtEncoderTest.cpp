@@ -217,8 +217,19 @@ TEST_F(QtEncoder, SessionPreparesHeaderAndAttributes) {
         opened.clear();
         EXPECT_EQ(FakeOptionsRefs(again.options), 1);
     }
-    // failures: no 'cpix', a header that cannot be stored
+    // a 'cpix' resource of a size that is no multiple of 4 lists its whole entries
     Instance& f = Keep(OpenEncoder(Sub("Z8RG")));
+    std::vector<uint8_t> cpix(6, '4');
+    const OSType bgra = QtFourCC("BGRA");
+    std::memcpy(cpix.data(), &bgra, 4);
+    FakeHost().resources[{QtFourCC("cpix"), 1}] = cpix;
+    {
+        Session s(f, 64, 32);
+        EXPECT_EQ(s.prepared, noErr);
+        EXPECT_EQ(FakeCFNumbers(FakeCFDictionaryValue(s.attributes, "PixelFormatType")),
+                  std::vector<int32_t>{int32_t(bgra)});
+    }
+    // failures: no 'cpix', a header that cannot be stored
     FakeHost().resources.erase({QtFourCC("cpix"), 1});
     EXPECT_EQ(Session(f, 64, 32).prepared, codecConditionErr);
     SetCpix(DefaultCpix());
@@ -302,6 +313,44 @@ TEST_F(QtEncoder, AnyFormatSessionRefusesAnotherFamily) {
     EXPECT_EQ(s.Encode(yuv, QtFourCC("2vuy")), noErr);
     ASSERT_EQ(s.Frames().size(), 1u);
     ExpectDecodes(s.desc, Sub("ZPLN"), s.Frames()[0].data, QtFourCC("2vuy"), ZEPHLANE_FORMAT_UYVY);
+}
+
+// The band interface takes the same setting: an RGB source coded to YUV
+// with the full-range setting writes a full-range stream.
+TEST_F(QtEncoder, BandInterfaceFullRange) {
+    struct Row {
+        const char* subtype;
+        OSType pixelFormat;
+        int32_t source, value, range;
+    } rows[] = {
+        {"Z8Y0", QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX, 1, 2}, {"Z8Y0", QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX, 0, 1},
+        {"Z8Y2", QtFourCC("2vuy"), ZEPHLANE_FORMAT_UYVY, 1, 2}, {"Z8Y2", QtFourCC("2vuy"), ZEPHLANE_FORMAT_UYVY, 0, 1},
+        {"Z8RG", QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX, 1, 2}, // RGB streams are full range anyway
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.subtype << " " << r.value);
+        const OSType subtype = QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype));
+        Instance e = OpenEncoder(subtype);
+        Handle settings = FakeNewHandleWith({'z', 'e', 'p', 's', 5, 0, 0, 0, uint8_t(r.value), 0, 0, 0});
+        ASSERT_EQ(e(0x0D, settings), noErr);
+        DisposeHandle(settings);
+        ImageDescriptionHandle desc = FakeNewImageDescription(64, 32, 0);
+        Picture pic = MakePicture(r.source, 64, 32, 13);
+        CodecCompressParams p{};
+        p.imageDescription = desc;
+        p.srcPixMap.pixelFormat = r.pixelFormat;
+        ASSERT_EQ(e(3, &p), noErr);
+        EXPECT_EQ(HeaderRange(FakeExtension(desc, QtFourCC("glbl"))), r.range);
+        std::vector<uint8_t> out(size_t(CoreMaxSize(ZEPHLANE_FORMAT_BGRX, 64, 32, 101)) * 4);
+        p.srcPixMap.baseAddr = reinterpret_cast<Ptr>(pic.bytes.data());
+        p.srcPixMap.rowBytes = pic.rowBytes;
+        p.data = reinterpret_cast<Ptr>(out.data());
+        ASSERT_EQ(e(4, &p), noErr);
+        out.resize(size_t(p.bufferSize));
+        ExpectDecodes(desc, subtype, out, QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX);
+        FakeDisposeImageDescription(desc);
+        Close(e);
+    }
 }
 
 std::vector<uint8_t> Record(int32_t version, int32_t value, const char* sig = "zeps") {

@@ -67,12 +67,13 @@ bool InstallDriver(const std::string& dllPath) {
 }
 
 namespace {
-std::string g_driver, g_other, g_frames;
+std::string g_driver, g_other, g_frames, g_out;
 } // namespace
 
 const std::string& DriverPath() { return g_driver; }
 const std::string& OtherDriverPath() { return g_other; }
 const std::string& FramesFolder() { return g_frames; }
+const std::string& OutputFolder() { return g_out; }
 
 Photo LoadPhoto(int32_t width, int32_t height, int n) {
     Photo p;
@@ -132,9 +133,33 @@ bool LayoutFrame(RawFrame& f, int32_t format, int32_t width, int32_t height) {
     return zephlane_init_planes_common(CoreHandle(), &t, &f.planes, f.bytes.data()) == 0;
 }
 
+// any other layout: each plane's rows take the photograph's bytes as they come
+static void FillBytes(RawFrame& f, const Photo& photo) {
+    const size_t photoRow = size_t(photo.width) * 3;
+    for (auto& p : f.planes.plane) {
+        if (!p.data || p.stride <= 0)
+            continue;
+        const size_t rows = size_t(p.size) / size_t(p.stride);
+        for (size_t y = 0; y < rows; ++y) {
+            uint8_t* r = static_cast<uint8_t*>(p.data) + y * size_t(p.stride);
+            const uint8_t* src = &photo.rgb[(y % size_t(photo.height)) * photoRow];
+            for (size_t x = 0; x < size_t(p.stride); ++x)
+                r[x] = src[x % photoRow];
+        }
+    }
+}
+
 bool MakeFrame(RawFrame& f, int32_t format, const Photo& photo, int32_t width, int32_t height) {
     if (!LayoutFrame(f, format, width, height) || width > photo.width || height > photo.height)
         return false;
+    switch (format) {
+    case ZEPHLANE_FORMAT_BGR: case ZEPHLANE_FORMAT_BGRX: case ZEPHLANE_FORMAT_BGRA: case ZEPHLANE_FORMAT_YUY2:
+    case ZEPHLANE_FORMAT_UYVY: case ZEPHLANE_FORMAT_Y8: case ZEPHLANE_FORMAT_BGR48: case ZEPHLANE_FORMAT_YUV422P_10:
+        break;
+    default:
+        FillBytes(f, photo);
+        return true;
+    }
     auto px = [&](int32_t x, int32_t y, int c) { return photo.rgb[(size_t(y) * photo.width + x) * 3 + c]; };
     auto row = [&](int plane, int32_t y) {
         return static_cast<uint8_t*>(f.planes.plane[plane].data) + size_t(y) * f.planes.plane[plane].stride;
@@ -227,13 +252,10 @@ HIC OpenCodec(const char* fourcc, bool lowerCase, UINT mode) {
     return ICOpen(ICTYPE_VIDEO, mmioFOURCC(f[0], f[1], f[2], f[3]), mode);
 }
 
-} // namespace zltest
-
 // --driver=NAME: the DLL beside the program that the tests install;
-// --other=NAME: the other SIMD build; --frames=DIR: the natural photographs
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    using namespace zltest;
+// --other=NAME: the other SIMD build; --frames=DIR: the natural photographs;
+// --out=DIR: where files are written
+bool SetUpFromCommandLine(int argc, char** argv) {
     auto beside = [](std::string dll) {
         return dll.empty() || dll.find_first_of("\\/") != std::string::npos ? dll : ProgramFolder() + dll;
     };
@@ -244,21 +266,27 @@ int main(int argc, char** argv) {
             g_other = beside(argv[i] + 8);
         else if (std::strncmp(argv[i], "--frames=", 9) == 0)
             g_frames = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--out=", 6) == 0)
+            g_out = argv[i] + 6;
     }
-    // a folder of the build machine, reached through drive Z:
-    if (!g_frames.empty() && g_frames[0] == '/') {
-        g_frames = "Z:" + g_frames;
-        for (char& c : g_frames)
+    // folders of the build machine, reached through drive Z:
+    for (std::string* folder : {&g_frames, &g_out}) {
+        if (folder->empty() || (*folder)[0] != '/')
+            continue;
+        *folder = "Z:" + *folder;
+        for (char& c : *folder)
             if (c == '/')
                 c = '\\';
     }
     if (g_driver.empty()) {
-        std::fputs("usage: driver test --driver=DLL [--other=DLL] [--frames=DIR]\n", stderr);
-        return 2;
+        std::fputs("usage: --driver=DLL [--other=DLL] [--frames=DIR] [--out=DIR]\n", stderr);
+        return false;
     }
     if (!InstallDriver(g_driver)) {
         std::fputs("cannot register the driver\n", stderr);
-        return 2;
+        return false;
     }
-    return RUN_ALL_TESTS();
+    return true;
 }
+
+} // namespace zltest

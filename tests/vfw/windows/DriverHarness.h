@@ -27,11 +27,16 @@ bool InstallDriver(const std::string& dllPath);
 HIC OpenCodec(const char* fourcc, bool lowerCase, UINT mode);
 // the folder of the running program
 std::string ProgramFolder();
+// reads the paths of the command line and installs the driver; false when
+// none is named or it cannot be registered
+bool SetUpFromCommandLine(int argc, char** argv);
 // the DLL the tests run against, and the other SIMD build when given
 const std::string& DriverPath();
 const std::string& OtherDriverPath();
 // the folder of the natural photographs, empty when none was given
 const std::string& FramesFolder();
+// the folder for files the tests write, empty when none was given
+const std::string& OutputFolder();
 
 // a photograph: 8-bit RGB, top row first
 struct Photo {

@@ -54,10 +54,8 @@ std::string WriteAviSample(const AviSample& s, const std::string& folder, std::v
             for (int y = 0; y < kSampleHeight; ++y)
                 for (int x = 0; x < kSampleWidth; ++x) {
                     uint8_t* p = px + size_t(y) * size_t(planes.plane[0].stride) + size_t(x) * 4;
-                    p[0] = uint8_t(x + f * 8);
-                    p[1] = uint8_t(y * 2 - f * 3);
-                    p[2] = uint8_t((x ^ y) + f);
-                    p[3] = 255;
+                    for (int c = 0; c < 4; ++c)
+                        p[c] = SamplePixel(f, x, y, c);
                 }
             int32_t size = codec.compress(&planes, frame.data());
             if (frames)

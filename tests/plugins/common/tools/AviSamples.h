@@ -21,6 +21,20 @@ constexpr uint32_t kSampleAudioRate = 48000;
 
 extern const AviSample kAviSamples[4];
 
+// Byte c (B, G, R, X) of pixel (x, y) of frame f of the samples, BGRX.
+inline uint8_t SamplePixel(int f, int x, int y, int c) {
+    switch (c) {
+    case 0:
+        return uint8_t(x + f * 8);
+    case 1:
+        return uint8_t(y * 2 - f * 3);
+    case 2:
+        return uint8_t((x ^ y) + f);
+    default:
+        return 255;
+    }
+}
+
 // Writes one sample into folder; the compressed frames go to frames. Returns an error text or "".
 std::string WriteAviSample(const AviSample& s, const std::string& folder, std::vector<std::vector<uint8_t>>* frames);
 
