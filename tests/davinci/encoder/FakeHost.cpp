@@ -13,7 +13,6 @@ namespace fakehost {
 
 namespace {
 Host* g_host = nullptr;
-std::string g_pluginPath;
 
 bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 {
@@ -21,8 +20,9 @@ bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 }
 }
 
-std::string PluginPath() { return g_pluginPath; }
-void SetPluginPath(std::string path) { g_pluginPath = std::move(path); }
+thread_local int t_inHost = 0;
+bool InHost() { return t_inHost > 0; }
+
 
 Host::Host() { g_host = this; }
 
@@ -159,7 +159,9 @@ int32_t Host::Entry(uint32_t message, ...)
 {
     va_list args;
     va_start(args, message);
+    ++t_inHost;
     int32_t r = g_host ? g_host->handle(message, &args) : -100;
+    --t_inHost;
     va_end(args);
     return r;
 }
