@@ -6,7 +6,6 @@
 namespace {
 
 enum class Kind : uint8_t {
-    Missing,     // answers as an unknown selector
     BadSelector, // badComponentSelector without a call
     NoErr,       // noErr without a call
     Handler,
@@ -23,7 +22,6 @@ template <class F> Entry Call(F f, ProcInfoType procInfo) {
 }
 constexpr Entry kBad{Kind::BadSelector, nullptr, 0};
 constexpr Entry kNoErr{Kind::NoErr, nullptr, 0};
-constexpr Entry kMissing{Kind::Missing, nullptr, 0};
 
 struct Range {
     const Entry* entries;
@@ -139,7 +137,7 @@ extern "C" ComponentResult QTAPI QtZephlaneEncoderComponentDispatch(ComponentPar
         return paramErr;
     const int16_t selector = params->what;
     const Entry* e = Find(kEncoderTable, selector);
-    if (!e || e->kind == Kind::BadSelector || e->kind == Kind::Missing)
+    if (!e || e->kind == Kind::BadSelector)
         return badComponentSelector;
     if (e->kind == Kind::NoErr)
         return noErr;

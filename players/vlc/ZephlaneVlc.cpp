@@ -6,8 +6,7 @@
 
 #include <zephlane.h>
 
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>

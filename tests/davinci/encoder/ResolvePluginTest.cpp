@@ -882,6 +882,18 @@ TEST_F(ContainerTest, FailuresAreLoggedAndAnswered)
     ASSERT_EQ(avi.chunks.size(), 1u);
     EXPECT_EQ(avi.chunks[0].data, (std::vector<uint8_t>{4, 5}));
     EXPECT_EQ(host.locks, host.unlocks);
+    // the file lost under a written header: finalize fails, and still lets
+    // the tracks go
+    ASSERT_EQ(addTrack(videoTrack(), codecProperties("Z8RG"), &video), 0);
+    ASSERT_EQ(open(file("lost.avi")), 0);
+    EXPECT_EQ(write(video, sample({1, 2})), 0);
+    EXPECT_EQ(open(missing), -1);
+    host.logs.clear();
+    EXPECT_EQ(finalize(), -1);
+    EXPECT_EQ(host.logs, std::vector<std::string>{pre + "Failed to finalize AVI: AviWriter::finalize: failed to "
+                                                        "correctly finalize avi"});
+    EXPECT_EQ(addTrack(videoTrack(), codecProperties("Z8RG")), 0);
+    EXPECT_EQ(finalize(), 0);
 #ifndef _WIN32
     // a device that takes no byte: the header write fails, and so do chunks
     ASSERT_EQ(addTrack(videoTrack(), codecProperties("Z8RG"), &video), 0);

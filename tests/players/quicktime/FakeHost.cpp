@@ -375,7 +375,11 @@ ComponentResult QTAPI ComponentFunctionImplemented(ComponentInstance, int16_t se
     return std::find(v.begin(), v.end(), selector) != v.end() ? 1 : 0;
 }
 
-// The arguments follow the selector in call order, one slot each.
+// The arguments follow the selector in call order, one slot each; as in the
+// real host, the handler is called by its parameter layout, not its C type.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 ComponentResult QTAPI CallComponentFunctionWithStorageProcInfo(Handle storage, ComponentParameters* params,
                                                                ProcPtr handler, ProcInfoType procInfo) {
     using S = Handle;

@@ -118,6 +118,7 @@ public:
         EXPECT_EQ(dec_->pf_decode(dec_, block), VLCDEC_SUCCESS);
     }
 
+    void DecodeNothing() override { EXPECT_EQ(dec_->pf_decode(dec_, nullptr), VLCDEC_SUCCESS); }
     void Flush() override { dec_->pf_flush(dec_); }
 
     void Close() override

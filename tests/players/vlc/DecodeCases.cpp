@@ -187,6 +187,7 @@ TEST_F(Decode, MissingTimestampsFlushesAndCorruptedBlocks)
 {
     const Stream& s = StreamOf(103);
     ASSERT_TRUE(OpenWithHeader(s));
+    d->DecodeNothing();
     d->Decode(s.frames[0], 0); // no time base yet
     EXPECT_TRUE(d->pictures.empty());
     d->Decode(s.frames[0], 0, 2000); // decoding timestamp only

@@ -22,7 +22,8 @@ public:
     // false when no decoder takes the stream
     virtual bool Open(const OpenArgs& args) = 0;
     virtual void Decode(const Bytes& data, int64_t pts, int64_t dts = 0, bool corrupt = false) = 0;
-    virtual void Flush() = 0; // 3.0 only
+    virtual void DecodeNothing() = 0; // no block (3.0), no pointer or no block (2.x)
+    virtual void Flush() = 0;         // 3.0 only
     virtual void Close() = 0;
     virtual uint32_t OutCodec() const = 0;
     virtual unsigned OutWidth() const = 0;

@@ -140,6 +140,17 @@ public:
 #endif
     }
 
+    void DecodeNothing() override
+    {
+#if ZL_VLC_GEN >= 30
+        EXPECT_EQ(dec_->pf_decode(dec_, nullptr), VLC_SUCCESS);
+#else
+        block_t* none = nullptr;
+        EXPECT_EQ(dec_->pf_decode_video(dec_, nullptr), nullptr);
+        EXPECT_EQ(dec_->pf_decode_video(dec_, &none), nullptr);
+#endif
+    }
+
     void Flush() override
     {
 #if ZL_VLC_GEN >= 30

@@ -23,20 +23,41 @@ prSuiteError CreatePPix(PPixHand* out, int32_t, PrPixelFormat format, const prRe
         return h.createPPixResult;
     if (h.createDelayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(h.createDelayMs));
-    auto* p = new FakePPix;
+    const int32_t width = bounds->right - bounds->left;
+    const int32_t height = bounds->bottom - bounds->top;
+    const int32_t rowBytes = HostRowBytes(format, width) + h.extraRowBytes;
+    FakePPix* p = nullptr;
+    if (h.recyclePPix) {
+        std::lock_guard<std::mutex> lock(h.cacheLock);
+        for (size_t i = 0; i < h.cache.size(); ++i)
+            if (h.cache[i]->pixels.size() == size_t(rowBytes) * size_t(height)) {
+                p = h.cache[i];
+                h.cache.erase(h.cache.begin() + std::ptrdiff_t(i));
+                break;
+            }
+    }
+    if (!p) {
+        p = new FakePPix;
+        p->pixels.assign(size_t(rowBytes) * size_t(height), 0xEE);
+    }
     p->format = format;
-    p->width = bounds->right - bounds->left;
-    p->height = bounds->bottom - bounds->top;
-    p->rowBytes = HostRowBytes(format, p->width) + h.extraRowBytes;
-    p->pixels.assign(size_t(p->rowBytes) * size_t(p->height), 0xEE);
+    p->width = width;
+    p->height = height;
+    p->rowBytes = rowBytes;
     *out = reinterpret_cast<PPixHand>(p);
     ++h.ppixCreated;
     return 0;
 }
 
 prSuiteError Dispose(PPixHand ppix) {
-    delete reinterpret_cast<FakePPix*>(ppix);
-    ++g_host->ppixDisposed;
+    FakeHost& h = *g_host;
+    if (h.recyclePPix) {
+        std::lock_guard<std::mutex> lock(h.cacheLock);
+        h.cache.push_back(reinterpret_cast<FakePPix*>(ppix));
+    } else {
+        delete reinterpret_cast<FakePPix*>(ppix);
+    }
+    ++h.ppixDisposed;
     return 0;
 }
 
@@ -152,7 +173,8 @@ int32_t Acquire(const char* name, int32_t version, const void** suite) {
 }
 
 int32_t Release(const char*, int32_t) {
-    ++g_host->released;
+    if (g_host)   // a holder left at process exit outlives the test's host
+        ++g_host->released;
     return 0;
 }
 
@@ -202,7 +224,11 @@ FakeHost::FakeHost() {
     g_host = this;
 }
 
-FakeHost::~FakeHost() { g_host = nullptr; }
+FakeHost::~FakeHost() {
+    for (FakePPix* p : cache)
+        delete p;
+    g_host = nullptr;
+}
 
 FakeHost& FakeHost::current() { return *g_host; }
 

@@ -32,6 +32,8 @@ class FakeHost {
 public:
     FakeHost();
     ~FakeHost();
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
     static FakeHost& current();
 
     imStdParms* stdParms() { return &std_; }
@@ -45,6 +47,7 @@ public:
     PrTime ticksPerSecond = 254016000000;
     int32_t createPPixResult = 0;
     int createDelayMs = 0;          // a slow host frame allocation
+    bool recyclePPix = false;       // frames come from a cache of disposed ones, as in the host
 
     std::atomic<int> ppixCreated{0};
     std::atomic<int> ppixDisposed{0};
@@ -57,6 +60,9 @@ public:
 
     // the audio suite's input, as received
     std::vector<int> audioBits;
+
+    std::mutex cacheLock;
+    std::vector<FakePPix*> cache;
 
 private:
     SPBasicSuite basic_{};

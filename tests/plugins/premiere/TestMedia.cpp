@@ -51,11 +51,17 @@ TestFrames LoadFrames(int32_t width, int32_t height, int count) {
         std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
         bool natural = false;
         if (dir) {
+            // photographs of the size itself, else crops of the 640x360 ones
             char name[64];
-            std::snprintf(name, sizeof name, "/natural-640x360-%02d.ppm", k % 4);
             int32_t w = 0, h = 0;
             std::vector<uint8_t> rgb;
-            if (ReadPpm(std::string(dir) + name, w, h, rgb) && w >= width && h >= height) {
+            std::snprintf(name, sizeof name, "/natural-%dx%d-%02d.ppm", width, height, k % 4);
+            bool found = ReadPpm(std::string(dir) + name, w, h, rgb);
+            if (!found) {
+                std::snprintf(name, sizeof name, "/natural-640x360-%02d.ppm", k % 4);
+                found = ReadPpm(std::string(dir) + name, w, h, rgb);
+            }
+            if (found && w >= width && h >= height) {
                 for (int32_t y = 0; y < height; ++y)
                     for (int32_t x = 0; x < width; ++x) {
                         const uint8_t* s = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
