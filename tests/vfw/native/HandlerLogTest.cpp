@@ -108,6 +108,19 @@ TEST_F(HandlerLog, CompressSessionLines) {
     EXPECT_EQ(ends, 2u); // the second begin and the end each close a session
 }
 
+TEST_F(HandlerLog, CloseDropsASessionWithoutItsBlock) {
+    VfwCodecInstance* in = Open("Z8RG");
+    BitmapInfoHeader bgr{40, 64, 32, 1, 24, kBiRgb, 64 * 3 * 32, 0, 0, 0, 0};
+    alignas(8) uint8_t format[72];
+    ASSERT_EQ(Send(in, kIcmCompressGetFormat, &bgr, format), kIcerrOk);
+    ASSERT_EQ(Send(in, kIcmCompressBegin, &bgr, format), kIcerrOk);
+    Dispatch(in, kDrvClose, 0, 0);
+    const std::string log = Text();
+    EXPECT_NE(log.find("Compress begin:\n"), std::string::npos);
+    EXPECT_EQ(log.find("Compress end:"), std::string::npos);
+    EXPECT_NE(log.find("--------------------------\nLog closed\n"), std::string::npos);
+}
+
 TEST_F(HandlerLog, DecompressSessionLines) {
     VfwCodecInstance* enc = Open("Z8Y2");
     BitmapInfoHeader yuy2{40, 64, 32, 1, 16, MakeFourCC('Y', 'U', 'Y', '2'), 64 * 2 * 32, 0, 0, 0, 0};
