@@ -1,9 +1,9 @@
 // Premiere importer decoding speed: the same frames decoded by the
 // asynchronous importer (announced all at once on the fake host, then
 // collected, read from the AVI file and decoded into host frames) and by
-// zephlane_decompress from memory into one buffer, both on a core handle with
-// every processor; medians over the rounds of the frames per second and of
-// the round's importer / direct ratio.
+// zephlane_decompress from memory into frames of their own as many as the
+// host holds, both on a core handle with every processor; medians over the
+// rounds of the frames per second and of the round's importer / direct ratio.
 //   zl_premiere_importer_bench [--natural DIR] [--size WxH] [--frames N] [--rounds N]
 #include "AsyncImporter.h"
 #include "FakeHost.h"
@@ -100,15 +100,16 @@ int main(int argc, char** argv) {
         zephlane_decompress_begin(handle, clip.header.data(), int32_t(clip.header.size()),
                                   reinterpret_cast<ZephlaneFrameType*>(&out), nullptr);
         const int32_t stride = HostRowBytes(pixelFormat, width);
-        std::vector<uint8_t> buffer(size_t(stride) * size_t(height));
-        ZephlanePlanes planes{};
-        planes.plane[0] = {buffer.data(), stride, int32_t(buffer.size())};
+        std::vector<std::vector<uint8_t>> buffers(size_t(count), std::vector<uint8_t>(size_t(stride) * size_t(height)));
 
         std::vector<double> direct, importer, ratio;
         for (int r = 0; r < rounds + 1; ++r) {
             auto t0 = Clock::now();
-            for (const auto& f : clip.frames)
-                zephlane_decompress(handle, f.data(), int32_t(f.size()), &planes);
+            for (size_t i = 0; i < clip.frames.size(); ++i) {
+                ZephlanePlanes planes{};
+                planes.plane[0] = {buffers[i].data(), stride, int32_t(buffers[i].size())};
+                zephlane_decompress(handle, clip.frames[i].data(), int32_t(clip.frames[i].size()), &planes);
+            }
             auto t1 = Clock::now();
             imFrameFormat format{0, 0, pixelFormat};
             for (int i = 0; i < count; ++i) {

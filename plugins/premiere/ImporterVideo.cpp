@@ -42,7 +42,8 @@ int32_t FindFrameIndex(VideoInfo& video, FrameRequest& request) {
     const int64_t index = TimeToFrameIndex(video, request.frameTime);
     PrLog("inFrameTime: %lld", (long long)request.frameTime);
     PrLog("frameIndex:  %u (total: %u)", uint32_t(index), uint32_t(video.m_numFrames));
-    if (uint64_t(uint32_t(index)) >= video.m_numFrames) {
+    // the whole index counts: a time 2^32 frames past the end is no frame
+    if (index < 0 || uint64_t(index) >= video.m_numFrames) {
         PrLog("frameIndex out of bounds");
         return imFrameNotFound;
     }

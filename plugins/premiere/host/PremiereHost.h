@@ -240,10 +240,12 @@ struct PrSDKPPixSuite {
     prSuiteError (*GetPixels)(PPixHand ppix, int32_t requestedAccess, char** pixels);
     prSuiteError (*GetBounds)(PPixHand ppix, prRect* bounds);
     prSuiteError (*GetRowBytes)(PPixHand ppix, int32_t* rowBytes);
+    prSuiteError (*GetPixelFormat)(PPixHand ppix, PrPixelFormat* pixelFormat);
 };
 
 struct PrSDKTimeSuite {
     prSuiteError (*GetTicksPerSecond)(PrTime* ticksPerSecond);
+    prSuiteError (*GetTicksPerAudioSample)(float sampleRate, PrTime* ticksPerSample);
 };
 
 struct PrSDKImageProcessingSuite {
@@ -254,7 +256,13 @@ struct PrSDKImageProcessingSuite {
                                           size_t* outSize);
 };
 
+// The exporter's interleaving conversions come first, the importer's
+// de-interleaving ones after them.
 struct PrSDKAudioSuite {
+    prSuiteError (*ConvertAndInterleaveTo8BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** in, int16_t* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo24BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo32BitInteger)(float** in, int32_t* out, uint32_t channels, uint32_t frames);
     prSuiteError (*UninterleaveAndConvertFrom8BitInteger)(char* in, float** out, uint32_t channels,
                                                           uint32_t frames);
     prSuiteError (*UninterleaveAndConvertFrom16BitInteger)(int16_t* in, float** out, uint32_t channels,
@@ -666,5 +674,161 @@ struct exQueryExportFileExtensionRec {
 };
 
 using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
+
+using csSDK_uint32 = uint32_t;
+using exFileObject = uint32_t;
+
+struct exDoExportRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    PrTime startTime;
+    PrTime endTime;
+    exFileObject fileObject;
+    int32_t reserveMetaDataSpace;
+    int32_t maximumRenderQuality;
+};
+
+// Parameter values: one union per range end and value.
+struct prRatio {
+    int32_t numerator;
+    int32_t denominator;
+};
+
+union exParamValueUnion {
+    int32_t intValue;
+    int64_t timeValue;
+    double floatValue;
+    prRatio ratioValue;
+};
+
+struct exParamValues {
+    exParamValueUnion rangeMin;
+    exParamValueUnion rangeMax;
+    exParamValueUnion value;
+    int32_t disabled;
+    int32_t hidden;
+};
+
+using exParamIdentifier = char[256];
+
+enum : int32_t {
+    exParamType_bool = 1,
+    exParamType_int = 2,
+    exParamType_float = 3,
+    exParamType_ticksFrameRate = 4,
+    exParamType_ratio = 11,
+};
+
+struct exNewParamInfo {
+    int32_t structVersion;
+    exParamIdentifier identifier;
+    int32_t paramType;
+    int32_t flags;
+    exParamValues paramValues;
+};
+
+struct exOneParamValueRec {
+    exParamValueUnion value;
+    prUTF16Char name[256];
+};
+
+struct PrSDKExportParamSuite {
+    prSuiteError (*AddMultiGroup)(uint32_t exporterID, int32_t* outGroupIndex);
+    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                                  const char* newGroup, const prUTF16Char* groupName, int32_t hidden,
+                                  int32_t disabled, int32_t flags);
+    prSuiteError (*AddParam)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                             const exNewParamInfo* param);
+    prSuiteError (*SetParamsVersion)(uint32_t exporterID, int32_t version);
+    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                 const prUTF16Char* name);
+    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                        const prUTF16Char* description);
+    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                  exParamValues* value);
+    prSuiteError (*ChangeParam)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                const exParamValues* value);
+    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* identifier);
+    prSuiteError (*AddConstrainedValuePair)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                            const exOneParamValueRec* value, const prUTF16Char* name);
+};
+
+// A source-information value.
+union PrParamValue {
+    int32_t mInt32;
+    int64_t mInt64;
+    double mFloat64;
+    void* mMemoryPtr;
+};
+
+struct PrParam {
+    int32_t mType;
+    PrParamValue value;
+};
+
+struct PrSDKExportInfoSuite {
+    prSuiteError (*GetExportSourceInfo)(uint32_t exporterID, int32_t key, PrParam* out);
+};
+
+enum : int32_t {
+    fileSeekMode_Begin = 0,
+    fileSeekMode_End = 1,
+    fileSeekMode_Current = 2,
+};
+
+struct PrSDKExportFileSuite {
+    prSuiteError (*Open)(exFileObject fileObject);
+    prSuiteError (*Write)(exFileObject fileObject, const void* data, int32_t size);
+    prSuiteError (*Seek)(exFileObject fileObject, int64_t position, int64_t* newPosition, int32_t mode);
+    prSuiteError (*Close)(exFileObject fileObject);
+    prSuiteError (*GetPlatformPath)(exFileObject fileObject, int32_t* length, prUTF16Char* path);
+};
+
+#pragma pack(push, 4)
+struct ExportLoopRenderParams {
+    int32_t inRenderParamsSize;   // 36
+    int32_t inRenderParamsVersion;
+    PrPixelFormat inFinalPixelFormat;
+    PrTime inStartTime;
+    PrTime inEndTime;
+    float inReservedProgressPreRender;
+    float inReservedProgressPostRender;
+};
+#pragma pack(pop)
+static_assert(sizeof(ExportLoopRenderParams) == 36);
+
+using PrSDKMultipassExportLoopFrameCompletionFunction = prSuiteError (*)(uint32_t whichPass, uint32_t frameNumber,
+                                                                          uint32_t repeatCount, PPixHand frame,
+                                                                          void* callbackData);
+
+struct PrSDKExporterUtilitySuite {
+    prSuiteError (*DoMultiPassExportLoop)(uint32_t exporterID, const ExportLoopRenderParams* params,
+                                          uint32_t numberOfPasses,
+                                          PrSDKMultipassExportLoopFrameCompletionFunction callback,
+                                          void* callbackData);
+    prSuiteError (*ReportIntermediateProgressForRepeatedVideoFrame)(uint32_t exporterID, uint32_t repeatCount);
+    prSuiteError (*ReportEvent)(uint32_t exporterID, uint32_t eventType, const prUTF16Char* title,
+                                const prUTF16Char* message);
+};
+
+using PrAudioChannelType = int32_t;
+
+struct PrSDKSequenceAudioSuite {
+    prSuiteError (*MakeAudioRenderer)(uint32_t exporterID, PrTime startTime, PrAudioChannelType channelType,
+                                      PrAudioSampleType sampleType, float sampleRate, uint32_t* audioRenderID);
+    prSuiteError (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRenderID);
+    prSuiteError (*GetAudio)(uint32_t audioRenderID, uint32_t frames, float** buffers, int32_t clipAudio);
+    prSuiteError (*GetMaxBlip)(uint32_t audioRenderID, PrTime ticksPerFrame, int32_t* maxBlip);
+};
+
+// Twelve functions; the exporter calls the last, which gives back a value
+// the host allocated.
+struct PrSDKMemoryManagerSuite {
+    void (*reserved[11])();
+    void (*PrDisposeValue)(void* value);
+};
 
 #endif
