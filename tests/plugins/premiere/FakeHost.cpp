@@ -140,10 +140,10 @@ prSuiteError From32(int32_t* in, float** out, uint32_t channels, uint32_t frames
 
 const PrSDKErrorSuite3 kErrorSuite{SetEventStringUnicode};
 const PrSDKPPixCreatorSuite kCreatorSuite{CreatePPix};
-const PrSDKPPixSuite kPPixSuite{Dispose, GetPixels, GetBounds, GetRowBytes};
-const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond};
+const PrSDKPPixSuite kPPixSuite{Dispose, GetPixels, GetBounds, GetRowBytes, nullptr, nullptr};
+const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, nullptr, nullptr};
 const PrSDKImageProcessingSuite kImageSuite{IsCompressed, HasAlphaQuery, IsTopLeft, SizeForBuffer};
-const PrSDKAudioSuite kAudioSuite{From8, From16, From24, From32};
+const PrSDKAudioSuite kAudioSuite{nullptr, nullptr, nullptr, nullptr, From8, From16, From24, From32};
 const int kCacheSuite = 0;
 
 int32_t Acquire(const char* name, int32_t version, const void** suite) {
