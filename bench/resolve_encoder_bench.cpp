@@ -1,7 +1,7 @@
 // Resolve plug-in encoding speed: the same frames compressed by the plug-in
 // through the fake host's messages and by zephlane_compress directly, the
-// two paths frame by frame side by side; medians over the rounds of the time
-// per frame and of the round's plug-in / direct ratio.
+// two paths frame by frame side by side; medians of the time per frame and
+// of the plug-in / direct ratio of each frame pair.
 //   zl_resolve_encoder_bench [--natural DIR] [--size WxH] [--frames N] [--rounds N]
 #include "TestSupport.h"
 
@@ -114,10 +114,11 @@ int main(int argc, char** argv)
 
         std::vector<double> direct, plugin;
         // frame by frame, the two paths side by side, so that a busy machine
-        // slows both alike
+        // slows both alike; the ratio is taken per frame pair
+        std::vector<double> ratios;
         auto pass = [&](bool pluginFirst) {
-            double d = 0, p = 0;
             for (size_t i = 0; i < raw.size(); ++i) {
+                double t[2] = {0, 0}; // direct, plug-in
                 for (int k = 0; k < 2; ++k) {
                     bool viaPlugin = (k == 0) == pluginFirst;
                     auto t0 = std::chrono::steady_clock::now();
@@ -132,15 +133,17 @@ int main(int argc, char** argv)
                         if (zephlane_compress(h, &planes, dest.data(), &size) != 0)
                             std::exit(1);
                     }
-                    (viaPlugin ? p : d) += Seconds(t0, std::chrono::steady_clock::now());
+                    t[viaPlugin] = Seconds(t0, std::chrono::steady_clock::now()) * 1000;
                 }
+                direct.push_back(t[0]);
+                plugin.push_back(t[1]);
+                ratios.push_back(t[1] / t[0]);
             }
-            direct.push_back(d * 1000 / double(raw.size()));
-            plugin.push_back(p * 1000 / double(raw.size()));
         };
         pass(false); // warm-up
         direct.clear();
         plugin.clear();
+        ratios.clear();
         for (int round = 0; round < rounds; ++round)
             pass(round % 2 != 0);
         // both wrote the same last frame
@@ -152,9 +155,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: packet of %zu bytes, core frame of %d\n", r.codec, lastPacket, size);
             status = 1;
         }
-        std::vector<double> ratios;
-        for (size_t i = 0; i < direct.size(); ++i)
-            ratios.push_back(plugin[i] / direct[i]);
         std::printf("%-14s %12.3f %12.3f %8.3f\n", r.codec, Median(direct), Median(plugin), Median(ratios));
         zephlane_close(h);
         zephlane_library_close();

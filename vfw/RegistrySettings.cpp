@@ -1,34 +1,45 @@
 #include "RegistrySettings.h"
 
+#include "SessionLog.h"
 #include "VfwCodecInstance.h"
 
 namespace vfw {
 
-GlobalCodecSettings DefaultGlobalSettings() {
-    GlobalCodecSettings s;
-    s.Version = 101;
-    s.NumDecodeThreads = 1;
-    s.AutoDecodeThreads = 1;
-    s.DecompSettings_YUV400 = 25;
-    s.DecompSettings_YUV420 = 9;
-    s.DecompSettings_YUV422 = 1;
-    s.DecompSettings_YUV444 = 1;
-    s.SuggestRGB = 0;
-    s.NotificationSettings = 5;
-    s.EnableCodecLog = 0;
-    s.IgnoreClientConfig = 0;
-    return s;
+namespace {
+
+RegistryStore* g_store = nullptr;
+
+RegistryStore& DefaultStore() {
+#if defined(_WIN32)
+    return Win32Registry();
+#else
+    static MemoryRegistry memory;
+    return memory;
+#endif
 }
 
-// Registry access is not wired yet: loads keep the defaults, saves do nothing.
-void LoadGlobalSettings(GlobalCodecSettings&) {}
-void SaveGlobalSettings(const GlobalCodecSettings&) {}
-void LoadVariantSettings(CodecVariant&) {}
-void SaveVariantSettings(const CodecVariant&) {}
+} // namespace
 
-void ApplySettingsToEngine(VfwCodecInstance& instance, const char*) {
+RegistryStore& SettingsRegistry() { return g_store ? *g_store : DefaultStore(); }
+void UseSettingsRegistry(RegistryStore* store) { g_store = store; }
+
+void LoadGlobalSettings(GlobalCodecSettings& s) { LoadGlobalSettings(SettingsRegistry(), s); }
+void SaveGlobalSettings(const GlobalCodecSettings& s) { SaveGlobalSettings(SettingsRegistry(), s); }
+
+void LoadVariantSettings(CodecVariant& v) {
+    if (v.id != 0)
+        LoadVariantSettings(SettingsRegistry(), v.fourcc, v.state);
+}
+
+void SaveVariantSettings(const CodecVariant& v) {
+    if (v.id != 0)
+        SaveVariantSettings(SettingsRegistry(), v.fourcc, v.state);
+}
+
+void ApplySettingsToEngine(VfwCodecInstance& instance, const char* reason) {
     instance.engine.SetGlobalSettings(instance.settings);
     instance.engine.SetEncodeState(instance.variant.state);
+    LogSettingsBlock(instance.log, reason, instance.settings, instance.variant.state, ProcessorCount());
 }
 
 } // namespace vfw

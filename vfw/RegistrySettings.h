@@ -1,14 +1,21 @@
 #pragma once
 // The driver's persistent settings: the global record and each variant's
-// default encode state.
+// default encode state, in the registry the driver was given.
 #include "CodecVariants.h"
 #include "EngineOps.h"
+#include "GlobalCodecSettings.h"
+#include "RegistryStore.h"
+#include "SettingsStore.h"
 
 namespace vfw {
 
 class VfwCodecInstance;
 
-GlobalCodecSettings DefaultGlobalSettings();
+// The store every load and save goes to: the current user's registry on
+// Windows, a process-wide in-memory one elsewhere; tests may put their own.
+RegistryStore& SettingsRegistry();
+void UseSettingsRegistry(RegistryStore* store); // null: back to the default
+
 // the stored values over the record; missing values keep what is there
 void LoadGlobalSettings(GlobalCodecSettings& s);
 void SaveGlobalSettings(const GlobalCodecSettings& s);

@@ -14,8 +14,8 @@ const char* VersionText() {
                               : "Zephlane lossless video codec 2.4.1 (32 bit)";
 }
 
-VfwCodecInstance::VfwCodecInstance(const CodecVariant& v) : variant(v) {
-    FormLogBaseName(logBaseName);
+VfwCodecInstance::VfwCodecInstance(const CodecVariant& v)
+    : variant(v), log(SessionLogEnvironment(), settings, VersionText(), v.longName) {
     settings = DefaultGlobalSettings();
     LoadGlobalSettings(settings);
     variant.state = DefaultEncodeState();
@@ -28,11 +28,7 @@ VfwCodecInstance::VfwCodecInstance(const CodecVariant& v) : variant(v) {
 
 VfwCodecInstance::~VfwCodecInstance() {
     StopTrayNotifier(*this);
-    if (logFile) {
-        SessionLogWrite(*this, "--------------------------\n");
-        SessionLogWrite(*this, "Log closed\n");
-    }
-    CloseSessionLog(*this);
+    CloseSessionLog(*this); // "Log closed" when a file is open
 }
 
 void VfwCodecInstance::EndSession(bool decompress) {

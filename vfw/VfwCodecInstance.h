@@ -7,6 +7,7 @@
 
 #include "CodecVariants.h"
 #include "EngineOps.h"
+#include "SessionLog.h"
 #include "TrayNotifier.h"
 #include "VfwAbi.h"
 
@@ -59,8 +60,7 @@ public:
     uint64_t compressedBytes = 0;
     TrayNotifier* tray = nullptr;
     TrayStatus status;
-    char logBaseName[64] = {};
-    std::FILE* logFile = nullptr;
+    SessionLog log; // base name from the creation time, file opened at the first entry
 
     // the largest compressed frame of a stream header, with the room the
     // stream's own tables may take; 0 without a route

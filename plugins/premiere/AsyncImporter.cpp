@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 ZephlaneAsyncImporter::ZephlaneAsyncImporter(imStdParms* stdParms) : ZephlaneImporter(stdParms) {
+    m_readOnlySharing = true;
     PrLog("ZephlaneAsyncImporter::ZephlaneAsyncImporter()");
 }
 
@@ -19,7 +20,7 @@ namespace {
 
 std::list<std::unique_ptr<AsyncFrameRequest>>::iterator QueueFrameRequest(ZephlaneAsyncImporter& async,
                                                                           const imSourceVideoRec* source) {
-    const uint32_t key = uint32_t(TimeToFrameIndex(*async.m_videoInfo, source->inFrameTime));
+    const int64_t key = TimeToFrameIndex(*async.m_videoInfo, source->inFrameTime);
     const auto* ppixSuite = async.EnsureImporterSuites().ppix.Get<PrSDKPPixSuite>();
     auto request = std::make_unique<AsyncFrameRequest>(async, key);
     request->request.Reset(*source, ppixSuite);
@@ -61,7 +62,7 @@ int32_t OnGetFrame(imSourceVideoRec* rec) {
         PrLog("REQUEST: Requesting: %d, frameTime: %lld", int(index), (long long)rec->inFrameTime);
         auto it = async.m_requests.begin();
         for (; it != async.m_requests.end(); ++it)
-            if ((*it)->key == uint32_t(index))
+            if ((*it)->key == index)
                 break;
         if (it == async.m_requests.end()) {
             PrLog("REQUEST: ERROR: Frame not found: %d, frameTime: %lld", int(index), (long long)rec->inFrameTime);

@@ -15,7 +15,7 @@
 class ZephlaneAsyncImporter;
 
 struct AsyncFrameRequest {
-    AsyncFrameRequest(ZephlaneAsyncImporter& owner, uint32_t key) : owner(owner), key(key) {}
+    AsyncFrameRequest(ZephlaneAsyncImporter& owner, int64_t key) : owner(owner), key(key) {}
     // waits for a task whose result was not taken; the request then disposes
     // of a PPix it still holds
     ~AsyncFrameRequest() {
@@ -27,7 +27,7 @@ struct AsyncFrameRequest {
 
     ZephlaneAsyncImporter& owner;
     FrameRequest request;
-    uint32_t key;
+    int64_t key;   // the frame index of the announced time, all of it
     std::future<int32_t> task;
 };
 

@@ -87,31 +87,31 @@ void ZephlaneExporter::DumpExportSettings() {
     static const int32_t keys[] = {14, 13, 0, 1, 2, 5, 6, 3, 8, 9, 4, 7, 15, 16, 17, 18, 19, 20, 21, 22};
     for (int32_t key : keys)
         info->GetExportSourceInfo(exporterID(), key, &p[key]);
-    auto flag = [](const PrParam& v) { return v.mBool != 0 ? 1 : 0; };
+    auto flag = [](const PrParam& v) { return v.value.mBool != 0 ? 1 : 0; };
 
     s << "Source\n======\n";
     s << "RenderAsPreview          : " << flag(p[15]) << "\n";
-    s << "SequenceGUID             : " << std::string(p[16].mGuid, strnlen(p[16].mGuid, sizeof p[16].mGuid)) << "\n";
-    const auto* sessionPath = static_cast<const char16_t*>(p[17].mMemoryPtr);
+    s << "SequenceGUID             : " << std::string(p[16].value.mGuid, strnlen(p[16].value.mGuid, sizeof p[16].value.mGuid)) << "\n";
+    const auto* sessionPath = static_cast<const char16_t*>(p[17].value.mMemoryPtr);
     s << "SessionFilePath          : " << (sessionPath ? WideToUtf8(sessionPath) : std::string()) << "\n\n";
     s << "SourceHasVideo           : " << flag(p[14]) << "\n";
-    s << "VideoDuration            : " << p[4].mInt64 << "\n";
-    s << "VideoWidth               : " << p[0].mInt32 << "\n";
-    s << "VideoHeight              : " << p[1].mInt32 << "\n";
-    s << "VideoFrameRate           : " << p[2].mInt64 << "\n";
-    s << "PixelAspectNumerator     : " << p[5].mInt32 << "\n";
-    s << "PixelAspectDenominator   : " << p[6].mInt32 << "\n";
-    s << "VideoFieldType           : " << p[3].mInt32 << "\n";
-    s << "VideoPosterFrameTickTime : " << p[18].mInt64 << "\n";
+    s << "VideoDuration            : " << p[4].value.mInt64 << "\n";
+    s << "VideoWidth               : " << p[0].value.mInt32 << "\n";
+    s << "VideoHeight              : " << p[1].value.mInt32 << "\n";
+    s << "VideoFrameRate           : " << p[2].value.mInt64 << "\n";
+    s << "PixelAspectNumerator     : " << p[5].value.mInt32 << "\n";
+    s << "PixelAspectDenominator   : " << p[6].value.mInt32 << "\n";
+    s << "VideoFieldType           : " << p[3].value.mInt32 << "\n";
+    s << "VideoPosterFrameTickTime : " << p[18].value.mInt64 << "\n";
     s << "UsePreviewFiles          : " << flag(p[20]) << "\n";
     const PrTimecodeRec timecode =
-        p[19].mMemoryPtr ? *static_cast<const PrTimecodeRec*>(p[19].mMemoryPtr) : PrTimecodeRec{};
+        p[19].value.mMemoryPtr ? *static_cast<const PrTimecodeRec*>(p[19].value.mMemoryPtr) : PrTimecodeRec{};
     s << "SourceTimecode.mTimecodeTicks                  : " << timecode.mTimecodeTicks << "\n";
     s << "SourceTimecode.mTicksPerFrame                  : " << timecode.mTicksPerFrame << "\n";
     s << "SourceTimecode.mTimecodeStartPrefersDropFrame  : " << (timecode.mTimecodeStartPrefersDropFrame ? 1 : 0)
       << "\n";
     const PrPixelFormatRec formats =
-        p[22].mMemoryPtr ? *static_cast<const PrPixelFormatRec*>(p[22].mMemoryPtr) : PrPixelFormatRec{};
+        p[22].value.mMemoryPtr ? *static_cast<const PrPixelFormatRec*>(p[22].value.mMemoryPtr) : PrPixelFormatRec{};
     // the host's counts, taken only with their arrays
     const uint32_t count = formats.mPixelFormatArray ? std::min(formats.mPixelFormatArrayCount, kMaxFormats) : 0;
     const uint32_t customCount =
@@ -125,17 +125,17 @@ void ZephlaneExporter::DumpExportSettings() {
         s << "SourcePixelFormat.mPixelCustomFormatArray[" << i
           << "]   : " << FormatEntry(formats.mPixelCustomFormatArray[i]) << "\n";
     s << "\n";
-    if (p[17].mMemoryPtr || p[19].mMemoryPtr || p[22].mMemoryPtr) {
+    if (p[17].value.mMemoryPtr || p[19].value.mMemoryPtr || p[22].value.mMemoryPtr) {
         const auto* memory = m_suites->memoryManager.Get<PrSDKMemoryManagerSuite>();
         for (int32_t key : {17, 19, 22})
-            if (p[key].mMemoryPtr)
-                memory->PrDisposePtr(p[key].mMemoryPtr);
+            if (p[key].value.mMemoryPtr)
+                memory->PrDisposeValue(p[key].value.mMemoryPtr);
     }
     s << "SourceHasAudio           : " << flag(p[13]) << "\n";
-    s << "AudioDuration            : " << p[7].mInt64 << "\n";
-    s << "AudioSampleRate          : " << p[9].mFloat64 << "\n";
-    s << "AudioChannelsType        : " << p[8].mInt32 << "\n";
-    s << "NumAudioChannels         : " << p[21].mInt32 << "\n\n";
+    s << "AudioDuration            : " << p[7].value.mInt64 << "\n";
+    s << "AudioSampleRate          : " << p[9].value.mFloat64 << "\n";
+    s << "AudioChannelsType        : " << p[8].value.mInt32 << "\n";
+    s << "NumAudioChannels         : " << p[21].value.mInt32 << "\n\n";
 
     s << "Video\n=====\n";
     s << "exportInfoP->exportVideo: " << rec.exportVideo << "\n";

@@ -87,9 +87,10 @@ PrTime TicksPerSecond(ExporterSuites& suites) {
     return t;
 }
 
-void AddParam(const ParamContext& c, const char* group, const char* id, int32_t type, exParamValue value,
-              exParamValue minimum = {}, exParamValue maximum = {}) {
+void AddParam(const ParamContext& c, const char* group, const char* id, int32_t type, exParamValueUnion value,
+              exParamValueUnion minimum = {}, exParamValueUnion maximum = {}) {
     exNewParamInfo info{};
+    info.structVersion = 1;
     std::strncpy(info.identifier, id, sizeof info.identifier - 1);
     info.paramType = type;
     info.flags = 0;
@@ -99,36 +100,35 @@ void AddParam(const ParamContext& c, const char* group, const char* id, int32_t 
     c.suite->AddParam(c.exporterID, c.group, group, &info);
 }
 
-exParamValue Int(int32_t v) {
-    exParamValue p{};
+exParamValueUnion Int(int32_t v) {
+    exParamValueUnion p{};
     p.intValue = v;
     return p;
 }
 
-exParamValue Time(int64_t v) {
-    exParamValue p{};
+exParamValueUnion Time(int64_t v) {
+    exParamValueUnion p{};
     p.timeValue = v;
     return p;
 }
 
-exParamValue Float(double v) {
-    exParamValue p{};
+exParamValueUnion Float(double v) {
+    exParamValueUnion p{};
     p.floatValue = v;
     return p;
 }
 
-exParamValue Ratio(int32_t n, int32_t d) {
-    exParamValue p{};
+exParamValueUnion Ratio(int32_t n, int32_t d) {
+    exParamValueUnion p{};
     p.ratioValue = {n, d};
     return p;
 }
 
-void AddChoice(const ParamContext& c, const char* id, exParamValue value, const char16_t* name) {
+void AddChoice(const ParamContext& c, const char* id, exParamValueUnion value, const char16_t* name) {
     exOneParamValueRec rec{};
     rec.value = value;
-    char16_t text[256];
-    CopyWideString(name, text);
-    c.suite->AddConstrainedValuePair(c.exporterID, c.group, id, &rec, text);
+    CopyWideString(name, rec.name);
+    c.suite->AddConstrainedValuePair(c.exporterID, c.group, id, &rec, rec.name);
 }
 
 void SetName(const ParamContext& c, const char* id, const char16_t* name) {
@@ -230,12 +230,12 @@ int32_t GenerateDefaultParams(ExporterSuites& suites, const exGenerateDefaultPar
         info->GetExportSourceInfo(id, key, &p);
         return p;
     };
-    int32_t width = source(0).mInt32;
-    int32_t height = source(1).mInt32;
-    const int64_t duration = source(2).mInt64;
-    int32_t field = source(3).mInt32;
-    const int32_t channels = source(8).mInt32;
-    const double rate = source(9).mFloat64;
+    int32_t width = source(0).value.mInt32;
+    int32_t height = source(1).value.mInt32;
+    const int64_t duration = source(2).value.mInt64;
+    int32_t field = source(3).value.mInt32;
+    const int32_t channels = source(8).value.mInt32;
+    const double rate = source(9).value.mFloat64;
     if (width == 0)
         width = 720;
     if (height == 0)
@@ -338,7 +338,7 @@ int32_t PostProcessParams(ExporterSuites& suites, const exPostProcessParamsRec* 
     c.suite->ClearConstrainedValues(c.exporterID, c.group, ZL_PARAM_ASPECT);
     AddChoice(c, ZL_PARAM_ASPECT, Ratio(1, 1), u"Square pixels (1.0)");
     {
-        const exRatioValue r = aspect.value.ratioValue;
+        const prRatio r = aspect.value.ratioValue;
         const int64_t g = Gcd(r.numerator, r.denominator);
         const bool match = r.numerator / g == 1 && r.denominator / g == 1;
         if (!match || aspect.hidden != 0) {
@@ -391,7 +391,7 @@ int32_t GetParamSummary(ExporterSuites& suites, exParamSummaryRec* rec) {
     const int32_t codecValue = c.get(ZL_PARAM_CODEC).value.intValue;
     const int32_t width = c.get(ZL_PARAM_WIDTH).value.intValue;
     const int32_t height = c.get(ZL_PARAM_HEIGHT).value.intValue;
-    const exRatioValue aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
+    const prRatio aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
     const int64_t duration = c.get(ZL_PARAM_FPS).value.timeValue;
     const int32_t field = c.get(ZL_PARAM_FIELD_TYPE).value.intValue;
     const double rate = c.get(ZL_PARAM_AUDIO_RATE).value.floatValue;
@@ -419,7 +419,7 @@ int32_t QueryOutputSettings(ExporterSuites& suites, exQueryOutputSettingsRec* re
         rec->outVideoWidth = c.get(ZL_PARAM_WIDTH).value.intValue;
         rec->outVideoHeight = c.get(ZL_PARAM_HEIGHT).value.intValue;
         rec->outVideoFrameRate = c.get(ZL_PARAM_FPS).value.timeValue;
-        const exRatioValue aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
+        const prRatio aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
         rec->outVideoAspectNum = aspect.numerator;
         rec->outVideoAspectDen = aspect.denominator;
         rec->outVideoFieldType = c.get(ZL_PARAM_FIELD_TYPE).value.intValue;

@@ -5,6 +5,7 @@
 #include "ZephlaneImporter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -184,6 +185,8 @@ int32_t importAudio(AudioInfo& audio, imImportAudioRec7* rec) {
         return imNoErr;
     const WaveFormat& f = audio.format;
     const int64_t start = rec->position < 0 ? audio.m_audioPosition : rec->position;
+    // the host's position is outside input: the end saturates
+    const int64_t end = start > INT64_MAX - int64_t(rec->size) ? INT64_MAX : start + int64_t(rec->size);
     const uint64_t blockAlign = f.nBlockAlign;
     const uint64_t sizeBytes = blockAlign * uint64_t(rec->size);
     // a start beyond any stream still reads as silence, without overflow
@@ -194,7 +197,7 @@ int32_t importAudio(AudioInfo& audio, imImportAudioRec7* rec) {
     PrLog("m_audioPosition           : %lld", (long long)audio.m_audioPosition);
     PrLog("startPos                  : %lld", (long long)start);
     PrLog("importAudioRec7P->size    : %u", rec->size);
-    PrLog("endPos                    : %lld", (long long)(start + int64_t(rec->size)));
+    PrLog("endPos                    : %lld", (long long)end);
     PrLog("m_numAudioSampleFrames    : %lld", (long long)audio.m_numAudioSampleFrames);
     PrLog("startPosBytes             : %lld", (long long)startBytes);
     PrLog("sizeBytes                 : %lld", (long long)sizeBytes);
@@ -242,7 +245,7 @@ int32_t importAudio(AudioInfo& audio, imImportAudioRec7* rec) {
     const bool eightBit = audio.sampleType == kPrAudioSampleType_8BitInt;
     // what is not read is silence: 0x80 for unsigned 8-bit samples, else 0
     std::memset(bytes + read, eightBit ? 0x80 : 0x00, size_t(sizeBytes - read));
-    audio.m_audioPosition = start + int64_t(rec->size);
+    audio.m_audioPosition = end;
 
     const uint32_t channels = f.nChannels;
     const uint32_t frames = rec->size;

@@ -3,6 +3,8 @@
 #include "PremiereLog.h"
 #include "ZephlaneImporter.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 void FrameRequest::Reset(const imSourceVideoRec& source, const PrSDKPPixSuite* suite) {
@@ -42,7 +44,8 @@ int32_t FindFrameIndex(VideoInfo& video, FrameRequest& request) {
     const int64_t index = TimeToFrameIndex(video, request.frameTime);
     PrLog("inFrameTime: %lld", (long long)request.frameTime);
     PrLog("frameIndex:  %u (total: %u)", uint32_t(index), uint32_t(video.m_numFrames));
-    if (uint64_t(uint32_t(index)) >= video.m_numFrames) {
+    // the whole index counts: a time 2^32 frames past the end is no frame
+    if (index < 0 || uint64_t(index) >= video.m_numFrames) {
         PrLog("frameIndex out of bounds");
         return imFrameNotFound;
     }
@@ -141,8 +144,9 @@ int32_t DecodeFrameToPPix(VideoInfo& video, FrameRequest& request) {
         ZephlaneFrameTypeEx compressed{};
         compressed.marker = ZEPHLANE_FORMAT_EXTENDED;
         compressed.version = 1;
+        const int32_t headerSize = int32_t(std::min<size_t>(video.m_header.size(), INT32_MAX));
         try {
-            video.codec.decompressBegin(video.m_header.data(), int32_t(video.m_header.size()),
+            video.codec.decompressBegin(video.m_header.data(), headerSize,
                                         reinterpret_cast<ZephlaneFrameType*>(&video.m_decodeType),
                                         reinterpret_cast<ZephlaneFrameType*>(&compressed));
         } catch (const ZephlaneError& e) {

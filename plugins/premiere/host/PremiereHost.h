@@ -240,13 +240,11 @@ struct PrSDKPPixSuite {
     prSuiteError (*GetPixels)(PPixHand ppix, int32_t requestedAccess, char** pixels);
     prSuiteError (*GetBounds)(PPixHand ppix, prRect* bounds);
     prSuiteError (*GetRowBytes)(PPixHand ppix, int32_t* rowBytes);
-    prSuiteError (*GetPixelAspectRatio)(PPixHand ppix, uint32_t* numerator, uint32_t* denominator);
     prSuiteError (*GetPixelFormat)(PPixHand ppix, PrPixelFormat* pixelFormat);
 };
 
 struct PrSDKTimeSuite {
     prSuiteError (*GetTicksPerSecond)(PrTime* ticksPerSecond);
-    prSuiteError (*GetTicksPerVideoFrame)(int32_t videoFrameRate, PrTime* ticksPerFrame);
     prSuiteError (*GetTicksPerAudioSample)(float sampleRate, PrTime* ticksPerSample);
 };
 
@@ -258,13 +256,13 @@ struct PrSDKImageProcessingSuite {
                                           size_t* outSize);
 };
 
+// The exporter's interleaving conversions come first, the importer's
+// de-interleaving ones after them.
 struct PrSDKAudioSuite {
     prSuiteError (*ConvertAndInterleaveTo8BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
-    prSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** in, int16_t* out, uint32_t channels,
-                                                       uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** in, int16_t* out, uint32_t channels, uint32_t frames);
     prSuiteError (*ConvertAndInterleaveTo24BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
-    prSuiteError (*ConvertAndInterleaveTo32BitInteger)(float** in, int32_t* out, uint32_t channels,
-                                                       uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo32BitInteger)(float** in, int32_t* out, uint32_t channels, uint32_t frames);
     prSuiteError (*UninterleaveAndConvertFrom8BitInteger)(char* in, float** out, uint32_t channels,
                                                           uint32_t frames);
     prSuiteError (*UninterleaveAndConvertFrom16BitInteger)(int16_t* in, float** out, uint32_t channels,
@@ -675,6 +673,167 @@ struct exQueryExportFileExtensionRec {
     prUTF16Char outFileExtension[256];
 };
 
+using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
+
+using csSDK_uint32 = uint32_t;
+using exFileObject = uint32_t;
+
+struct exDoExportRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    PrTime startTime;
+    PrTime endTime;
+    exFileObject fileObject;
+    int32_t reserveMetaDataSpace;
+    int32_t maximumRenderQuality;
+};
+
+// Parameter values: one union per range end and value.
+struct prRatio {
+    int32_t numerator;
+    int32_t denominator;
+};
+
+union exParamValueUnion {
+    int32_t intValue;
+    int64_t timeValue;
+    double floatValue;
+    prRatio ratioValue;
+};
+
+struct exParamValues {
+    exParamValueUnion rangeMin;
+    exParamValueUnion rangeMax;
+    exParamValueUnion value;
+    int32_t disabled;
+    int32_t hidden;
+};
+
+using exParamIdentifier = char[256];
+
+enum : int32_t {
+    exParamType_bool = 1,
+    exParamType_int = 2,
+    exParamType_float = 3,
+    exParamType_ticksFrameRate = 4,
+    exParamType_ratio = 11,
+};
+
+struct exNewParamInfo {
+    int32_t structVersion;
+    exParamIdentifier identifier;
+    int32_t paramType;
+    int32_t flags;
+    exParamValues paramValues;
+};
+
+struct exOneParamValueRec {
+    exParamValueUnion value;
+    prUTF16Char name[256];
+};
+
+struct PrSDKExportParamSuite {
+    prSuiteError (*AddMultiGroup)(uint32_t exporterID, int32_t* outGroupIndex);
+    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                                  const char* newGroup, const prUTF16Char* groupName, int32_t hidden,
+                                  int32_t disabled, int32_t flags);
+    prSuiteError (*AddParam)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                             const exNewParamInfo* param);
+    prSuiteError (*SetParamsVersion)(uint32_t exporterID, int32_t version);
+    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                 const prUTF16Char* name);
+    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                        const prUTF16Char* description);
+    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                  exParamValues* value);
+    prSuiteError (*ChangeParam)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                const exParamValues* value);
+    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* identifier);
+    prSuiteError (*AddConstrainedValuePair)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                            const exOneParamValueRec* value, const prUTF16Char* name);
+};
+
+// A source-information value.
+union PrParamValue {
+    int32_t mInt32;
+    int64_t mInt64;
+    double mFloat64;
+    void* mMemoryPtr;
+    uint8_t mBool;
+    char mGuid[40];
+};
+
+struct PrParam {
+    int32_t mType;
+    PrParamValue value;
+};
+
+struct PrSDKExportInfoSuite {
+    prSuiteError (*GetExportSourceInfo)(uint32_t exporterID, int32_t key, PrParam* out);
+};
+
+enum : int32_t {
+    fileSeekMode_Begin = 0,
+    fileSeekMode_End = 1,
+    fileSeekMode_Current = 2,
+};
+
+struct PrSDKExportFileSuite {
+    prSuiteError (*Open)(exFileObject fileObject);
+    prSuiteError (*Write)(exFileObject fileObject, const void* data, int32_t size);
+    prSuiteError (*Seek)(exFileObject fileObject, int64_t position, int64_t* newPosition, int32_t mode);
+    prSuiteError (*Close)(exFileObject fileObject);
+    prSuiteError (*GetPlatformPath)(exFileObject fileObject, int32_t* length, prUTF16Char* path);
+};
+
+#pragma pack(push, 4)
+struct ExportLoopRenderParams {
+    int32_t inRenderParamsSize;   // 36
+    int32_t inRenderParamsVersion;
+    PrPixelFormat inFinalPixelFormat;
+    PrTime inStartTime;
+    PrTime inEndTime;
+    float inReservedProgressPreRender;
+    float inReservedProgressPostRender;
+};
+#pragma pack(pop)
+static_assert(sizeof(ExportLoopRenderParams) == 36);
+
+using PrSDKMultipassExportLoopFrameCompletionFunction = prSuiteError (*)(uint32_t whichPass, uint32_t frameNumber,
+                                                                          uint32_t repeatCount, PPixHand frame,
+                                                                          void* callbackData);
+
+struct PrSDKExporterUtilitySuite {
+    prSuiteError (*DoMultiPassExportLoop)(uint32_t exporterID, const ExportLoopRenderParams* params,
+                                          uint32_t numberOfPasses,
+                                          PrSDKMultipassExportLoopFrameCompletionFunction callback,
+                                          void* callbackData);
+    prSuiteError (*ReportIntermediateProgressForRepeatedVideoFrame)(uint32_t exporterID, uint32_t repeatCount);
+    prSuiteError (*ReportEvent)(uint32_t exporterID, uint32_t eventType, const prUTF16Char* title,
+                                const prUTF16Char* message);
+};
+
+using PrAudioChannelType = int32_t;
+
+struct PrSDKSequenceAudioSuite {
+    prSuiteError (*MakeAudioRenderer)(uint32_t exporterID, PrTime startTime, PrAudioChannelType channelType,
+                                      PrAudioSampleType sampleType, float sampleRate, uint32_t* audioRenderID);
+    prSuiteError (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRenderID);
+    prSuiteError (*GetAudio)(uint32_t audioRenderID, uint32_t frames, float** buffers, int32_t clipAudio);
+    prSuiteError (*GetMaxBlip)(uint32_t audioRenderID, PrTime ticksPerFrame, int32_t* maxBlip);
+};
+
+// Twelve functions; the exporter calls the last, which gives back a value
+// the host allocated.
+struct PrSDKMemoryManagerSuite {
+    void (*reserved[11])();
+    void (*PrDisposeValue)(void* value);
+};
+
+// Exporter parameter selectors' records.
 struct exGenerateDefaultParamRec {
     uint32_t exporterPluginID;
     void* privateData;
@@ -686,8 +845,6 @@ struct exPostProcessParamsRec {
     void* privateData;
     uint32_t fileType;
 };
-
-using exParamIdentifier = char[256];
 
 struct exParamChangedRec {
     uint32_t exporterPluginID;
@@ -726,92 +883,16 @@ struct exQueryOutputSettingsRec {
     uint32_t outBitratePerSecond;
 };
 
-struct exDoExportRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    uint32_t fileType;
-    int32_t exportAudio;
-    int32_t exportVideo;
-    PrTime startTime;
-    PrTime endTime;
-    uint32_t fileObject;
-    int32_t maximumRenderQuality;
+enum : PrAudioChannelType {
+    kPrAudioChannelType_Mono = 1,
+    kPrAudioChannelType_Stereo = 2,
+    kPrAudioChannelType_51 = 3,
+    kPrAudioChannelType_MaxChannels = 4,
 };
 
-// Parameter values: int32, int64 (ticks), double or a ratio.
-struct exRatioValue {
-    int32_t numerator;
-    int32_t denominator;
-};
-
-union exParamValue {
-    int32_t intValue;
-    int64_t timeValue;
-    double floatValue;
-    exRatioValue ratioValue;
-};
-
-struct exParamValues {
-    exParamValue rangeMin;
-    exParamValue rangeMax;
-    exParamValue value;
-    int32_t disabled;
-    int32_t hidden;     // the exporter's hide flag
-};
-
-enum : int32_t {
-    exParamType_bool = 1,
-    exParamType_int = 2,
-    exParamType_float = 3,
-    exParamType_ticksFrameRate = 4,
-    exParamType_ratio = 11,
-};
-
-struct exNewParamInfo {
-    exParamIdentifier identifier;
-    int32_t paramType;
-    int32_t flags;
-    exParamValues paramValues;
-};
-
-struct exOneParamValueRec {
-    exParamValue value;
-};
-
-struct PrSDKExportParamSuite {
-    prSuiteError (*SetParamsVersion)(uint32_t exporterID, int32_t version);
-    prSuiteError (*AddMultiGroup)(uint32_t exporterID, int32_t* outIndex);
-    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
-                                  const char* groupID, const prUTF16Char* groupName, int32_t hidden,
-                                  int32_t disabled, int32_t collapsed);
-    prSuiteError (*AddParam)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
-                             const exNewParamInfo* param);
-    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* paramID,
-                                 const prUTF16Char* name);
-    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* paramID,
-                                        const prUTF16Char* description);
-    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* paramID,
-                                  exParamValues* values);
-    prSuiteError (*ChangeParam)(uint32_t exporterID, int32_t groupIndex, const char* paramID,
-                                const exParamValues* values);
-    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* paramID);
-    prSuiteError (*AddConstrainedValuePair)(uint32_t exporterID, int32_t groupIndex, const char* paramID,
-                                            const exOneParamValueRec* value, const prUTF16Char* name);
-};
-
-// Source information of an export, by key.
-struct PrParam {
-    int32_t mType;
-    union {
-        int32_t mInt32;
-        int64_t mInt64;
-        double mFloat64;
-        uint8_t mBool;
-        void* mMemoryPtr;
-        char mGuid[40];
-    };
-};
-
+// Source-information values the host allocates: the source's timecode and
+// its pixel formats. The sequence's identifier is a text of at most 40
+// bytes in place of the value.
 struct PrTimecodeRec {
     PrTime mTimecodeTicks;
     PrTime mTicksPerFrame;
@@ -824,73 +905,5 @@ struct PrPixelFormatRec {
     uint32_t mPixelCustomFormatArrayCount;
     const PrPixelFormat* mPixelCustomFormatArray;
 };
-
-struct PrSDKExportInfoSuite {
-    prSuiteError (*GetExportSourceInfo)(uint32_t exporterID, int32_t key, PrParam* out);
-};
-
-enum : int32_t {
-    fileSeekMode_Begin = 0,
-    fileSeekMode_End = 1,
-    fileSeekMode_Current = 2,
-};
-
-struct PrSDKExportFileSuite {
-    prSuiteError (*Open)(uint32_t fileObject);
-    prSuiteError (*Write)(uint32_t fileObject, const void* data, int32_t size);
-    prSuiteError (*Seek)(uint32_t fileObject, int64_t position, int64_t* newPosition, int32_t mode);
-    prSuiteError (*Close)(uint32_t fileObject);
-    prSuiteError (*GetPlatformPath)(uint32_t fileObject, int32_t* length, prUTF16Char* path);
-};
-
-struct ExportLoopRenderParams {
-    int32_t inRenderParamsSize;
-    int32_t inRenderParamsVersion;
-    PrPixelFormat inFinalPixelFormat;
-    PrTime inStartTime;
-    PrTime inEndTime;
-    float inReservedProgressPreRender;
-    float inReservedProgressPostRender;
-};
-
-using PrSDKMultipassExportLoopFrameCompletionFunction = prSuiteError (*)(uint32_t whichPass, uint32_t frameNumber,
-                                                                          uint32_t repeatCount, PPixHand frame,
-                                                                          void* callbackData);
-
-struct PrSDKExporterUtilitySuite {
-    prSuiteError (*DoMultiPassExportLoop)(uint32_t exporterID, const ExportLoopRenderParams* params,
-                                          uint32_t numberOfPasses,
-                                          PrSDKMultipassExportLoopFrameCompletionFunction callback,
-                                          void* callbackData);
-    prSuiteError (*ReportIntermediateProgressForRepeatedVideoFrame)(uint32_t exporterID, uint32_t repeatCount);
-    prSuiteError (*ReportEvent)(uint32_t exporterID, uint32_t eventType, const prUTF16Char* title,
-                                const prUTF16Char* description);
-};
-
-using PrAudioChannelType = int32_t;
-enum : PrAudioChannelType {
-    kPrAudioChannelType_Mono = 1,
-    kPrAudioChannelType_Stereo = 2,
-    kPrAudioChannelType_51 = 3,
-    kPrAudioChannelType_MaxChannels = 4,
-};
-
-struct PrSDKSequenceAudioSuite {
-    prSuiteError (*MakeAudioRenderer)(uint32_t exporterID, PrTime startTime, PrAudioChannelType channelType,
-                                      PrAudioSampleType sampleType, float sampleRate, uint32_t* outRendererID);
-    prSuiteError (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t rendererID);
-    prSuiteError (*GetAudio)(uint32_t rendererID, uint32_t frames, float** buffers, char clipAudio);
-    prSuiteError (*ResetAudioToBeginning)(uint32_t rendererID);
-    prSuiteError (*GetMaxBlip)(uint32_t rendererID, PrTime ticksPerFrame, int32_t* maxBlip);
-};
-
-// Of the memory manager the exporter calls only the release of values the
-// host allocated, its twelfth function.
-struct PrSDKMemoryManagerSuite {
-    void* reserved[11];
-    void (*PrDisposePtr)(void* ptr);
-};
-
-using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
 
 #endif

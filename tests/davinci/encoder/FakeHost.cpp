@@ -13,7 +13,6 @@ namespace fakehost {
 
 namespace {
 Host* g_host = nullptr;
-std::string g_pluginPath;
 
 bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 {
@@ -21,8 +20,10 @@ bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 }
 }
 
-std::string PluginPath() { return g_pluginPath; }
-void SetPluginPath(std::string path) { g_pluginPath = std::move(path); }
+thread_local int t_inHost = 0;
+thread_local int t_locked = 0; // buffers this thread holds locked
+bool InHost() { return t_inHost > 0; }
+
 
 Host::Host() { g_host = this; }
 
@@ -159,7 +160,9 @@ int32_t Host::Entry(uint32_t message, ...)
 {
     va_list args;
     va_start(args, message);
+    ++t_inHost;
     int32_t r = g_host ? g_host->handle(message, &args) : -100;
+    --t_inHost;
     va_end(args);
     return r;
 }
@@ -272,6 +275,7 @@ int32_t Host::handle(uint32_t message, va_list* args)
         if (refuseLockAfter >= 0 && refuseLockAfter-- == 0)
             return -28;
         locks++;
+        t_locked++;
         o->locked = true;
         *data = o->size == 0 ? nullptr : o->bytes();
         *size = o->size;
@@ -286,13 +290,15 @@ int32_t Host::handle(uint32_t message, va_list* args)
         if (!o || !o->locked)
             return -29;
         unlocks++;
+        t_locked--;
         o->locked = false;
         return 0;
     }
     case M::SendPacket: {
         auto* callback = static_cast<Object*>(va_arg(*args, void*));
         auto* buffer = static_cast<Object*>(va_arg(*args, void*));
-        if (!callback || callback->kind != Kind::Callback || !buffer || buffer->refs <= 0 || buffer->locked)
+        // every buffer is unlocked before a packet goes out, the frame's too
+        if (!callback || callback->kind != Kind::Callback || !buffer || buffer->refs <= 0 || t_locked != 0)
             return -30;
         if (!recordPackets) {
             if (onPacket)

@@ -111,8 +111,7 @@ private:
     resolve::PluginInfo m_info{};
 };
 
-// Path of the plug-in under test (set by main from argv or the environment).
-std::string PluginPath();
-void SetPluginPath(std::string path);
+// True on a thread while the host handles one of the plug-in's messages.
+bool InHost();
 
 } // namespace fakehost

@@ -35,11 +35,6 @@ prSuiteError GetTicksPerSecond(PrTime* t) {
     return 0;
 }
 
-prSuiteError GetTicksPerVideoFrame(int32_t, PrTime* t) {
-    *t = 0;
-    return 1;
-}
-
 prSuiteError GetTicksPerAudioSample(float rate, PrTime* t) {
     if (!(rate > 0)) {
         *t = 0;
@@ -157,17 +152,17 @@ prSuiteError GetExportSourceInfo(uint32_t, int32_t key, PrParam* out) {
         static const char16_t path[] = u"C:\\Projects\\clip.prproj";
         void* p = std::malloc(sizeof path);
         std::memcpy(p, path, sizeof path);
-        out->mMemoryPtr = p;
+        out->value.mMemoryPtr = p;
     } else if (key == 19) {
         auto* tc = static_cast<PrTimecodeRec*>(std::calloc(1, sizeof(PrTimecodeRec)));
         tc->mTicksPerFrame = H().ticksPerSecond / 25;
-        out->mMemoryPtr = tc;
+        out->value.mMemoryPtr = tc;
     } else if (key == 22) {
         static const PrPixelFormat formats[] = {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_VUYA_4444_8u};
         auto* rec = static_cast<PrPixelFormatRec*>(std::calloc(1, sizeof(PrPixelFormatRec)));
         rec->mPixelFormatArrayCount = 2;
         rec->mPixelFormatArray = formats;
-        out->mMemoryPtr = rec;
+        out->value.mMemoryPtr = rec;
     }
     return 0;
 }
@@ -254,11 +249,6 @@ prSuiteError GetRowBytes(PPixHand p, int32_t* rowBytes) {
     return 0;
 }
 
-prSuiteError GetPixelAspectRatio(PPixHand, uint32_t* n, uint32_t* d) {
-    *n = *d = 1;
-    return 0;
-}
-
 prSuiteError GetPixelFormat(PPixHand p, PrPixelFormat* format) {
     *format = Frame(p).format;
     return 0;
@@ -309,7 +299,7 @@ prSuiteError ReleaseAudioRenderer(uint32_t, uint32_t) {
     return 0;
 }
 
-prSuiteError GetAudio(uint32_t, uint32_t frames, float** buffers, char) {
+prSuiteError GetAudio(uint32_t, uint32_t frames, float** buffers, int32_t) {
     ExportHost& h = H();
     h.getAudioSizes.push_back(frames);
     if (h.getAudioResult != 0)
@@ -320,8 +310,6 @@ prSuiteError GetAudio(uint32_t, uint32_t frames, float** buffers, char) {
     h.samplesRendered += frames;
     return 0;
 }
-
-prSuiteError ResetAudio(uint32_t) { return 0; }
 
 prSuiteError GetMaxBlip(uint32_t, PrTime, int32_t* maxBlip) {
     *maxBlip = H().maxBlip;
@@ -362,18 +350,17 @@ prSuiteError To32(float** in, int32_t* out, uint32_t channels, uint32_t frames) 
 
 const PrSDKErrorSuite3 kErrorSuite{SetEventStringUnicode};
 const PrSDKMemoryManagerSuite kMemorySuite{{}, DisposePtr};
-const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, GetTicksPerVideoFrame, GetTicksPerAudioSample};
+const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, GetTicksPerAudioSample};
 const PrSDKImageProcessingSuite kImageSuite{IsCompressed, HasAlpha, IsTopLeft, SizeForBuffer};
-const PrSDKExportParamSuite kParamSuite{SetParamsVersion,   AddMultiGroup,       AddParamGroup,
-                                        AddParam,           SetParamName,        SetParamDescription,
-                                        GetParamValue,      ChangeParam,         ClearConstrainedValues,
+const PrSDKExportParamSuite kParamSuite{AddMultiGroup,      AddParamGroup, AddParam,
+                                        SetParamsVersion,   SetParamName,  SetParamDescription,
+                                        GetParamValue,      ChangeParam,   ClearConstrainedValues,
                                         AddConstrainedValuePair};
 const PrSDKExportInfoSuite kInfoSuite{GetExportSourceInfo};
 const PrSDKExportFileSuite kFileSuite{FileOpen, FileWrite, FileSeek, FileClose, GetPlatformPath};
-const PrSDKPPixSuite kPPixSuite{PPixDispose, GetPixels, GetBounds, GetRowBytes, GetPixelAspectRatio, GetPixelFormat};
+const PrSDKPPixSuite kPPixSuite{PPixDispose, GetPixels, GetBounds, GetRowBytes, GetPixelFormat};
 const PrSDKExporterUtilitySuite kUtilitySuite{DoMultiPassExportLoop, ReportRepeat, ReportEvent};
-const PrSDKSequenceAudioSuite kSequenceAudioSuite{MakeAudioRenderer, ReleaseAudioRenderer, GetAudio, ResetAudio,
-                                                  GetMaxBlip};
+const PrSDKSequenceAudioSuite kSequenceAudioSuite{MakeAudioRenderer, ReleaseAudioRenderer, GetAudio, GetMaxBlip};
 const PrSDKAudioSuite kAudioSuite{To8, To16, To24, To32, nullptr, nullptr, nullptr, nullptr};
 const int kUnusedSuite = 0;
 

@@ -11,7 +11,7 @@ int32_t Code(const char* s) { return int32_t(PrFourCC(s[0], s[1], s[2], s[3])); 
 
 TEST(PremiereExporterParams, TreeAndDefaults) {
     ExporterSession s("params.avi", 0, 0, false);
-    s.host.source[3].mInt32 = 3;   // field order not given
+    s.host.source[3].value.mInt32 = 3;   // field order not given
     ASSERT_EQ(s.host.startup(), 0);
     ASSERT_EQ(s.host.beginInstance(), 0);
     ASSERT_EQ(s.host.generateDefaults(), 0);

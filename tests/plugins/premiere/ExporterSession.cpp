@@ -10,12 +10,12 @@ ExporterSession::ExporterSession(const std::string& file, int32_t w, int32_t h, 
     host.entry = xSDKExport;
     host.outputPath = TempPath(file);
     const PrTime t = host.ticksPerSecond;
-    host.source[0].mInt32 = w;
-    host.source[1].mInt32 = h;
-    host.source[2].mInt64 = t / 25;
-    host.source[3].mInt32 = 0;
-    host.source[8].mInt32 = kPrAudioChannelType_Stereo;
-    host.source[9].mFloat64 = 48000;
+    host.source[0].value.mInt32 = w;
+    host.source[1].value.mInt32 = h;
+    host.source[2].value.mInt64 = t / 25;
+    host.source[3].value.mInt32 = 0;
+    host.source[8].value.mInt32 = kPrAudioChannelType_Stereo;
+    host.source[9].value.mFloat64 = 48000;
     if (!setUp)
         return;
     EXPECT_EQ(host.startup(), 0);

@@ -44,11 +44,11 @@ int main() {
         ExportHost host;
         host.entry = entry;
         host.outputPath = TempPath("windows_export.avi");
-        host.source[0].mInt32 = width;
-        host.source[1].mInt32 = height;
-        host.source[2].mInt64 = host.ticksPerSecond / 25;
-        host.source[8].mInt32 = kPrAudioChannelType_Stereo;
-        host.source[9].mFloat64 = 48000;
+        host.source[0].value.mInt32 = width;
+        host.source[1].value.mInt32 = height;
+        host.source[2].value.mInt64 = host.ticksPerSecond / 25;
+        host.source[8].value.mInt32 = kPrAudioChannelType_Stereo;
+        host.source[9].value.mFloat64 = 48000;
         Expect(host.startup() == 0, "exSelStartup");
         Expect(host.beginInstance() == 0 && host.instance, "exSelBeginInstance");
         Expect(host.generateDefaults() == 0, "exSelGenerateDefaultParams");

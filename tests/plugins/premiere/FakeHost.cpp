@@ -140,8 +140,18 @@ prSuiteError From32(int32_t* in, float** out, uint32_t channels, uint32_t frames
 
 const PrSDKErrorSuite3 kErrorSuite{SetEventStringUnicode};
 const PrSDKPPixCreatorSuite kCreatorSuite{CreatePPix};
-const PrSDKPPixSuite kPPixSuite{Dispose, GetPixels, GetBounds, GetRowBytes, nullptr, nullptr};
-const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, nullptr, nullptr};
+prSuiteError GetPixelFormat(PPixHand ppix, PrPixelFormat* format) {
+    *format = reinterpret_cast<FakePPix*>(ppix)->format;
+    return 0;
+}
+
+prSuiteError GetTicksPerAudioSample(float rate, PrTime* ticks) {
+    *ticks = PrTime(double(g_host->ticksPerSecond) / double(rate));
+    return 0;
+}
+
+const PrSDKPPixSuite kPPixSuite{Dispose, GetPixels, GetBounds, GetRowBytes, GetPixelFormat};
+const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, GetTicksPerAudioSample};
 const PrSDKImageProcessingSuite kImageSuite{IsCompressed, HasAlphaQuery, IsTopLeft, SizeForBuffer};
 const PrSDKAudioSuite kAudioSuite{nullptr, nullptr, nullptr, nullptr, From8, From16, From24, From32};
 const int kCacheSuite = 0;

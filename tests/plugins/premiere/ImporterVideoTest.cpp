@@ -137,7 +137,7 @@ TEST_F(PremiereImporterVideo, TimeToFrameIndexBoundaries) {
     // 3 frames at 25/1: -40 and 120 are outside, 119 is the last frame
     ClipLayout layout;
     OpenClip(ZEPHLANE_FORMAT_COMP_RGBA, layout, 3, 16, 16);
-    for (PrTime t : {PrTime(-40), PrTime(120), PrTime(1) << 40}) {
+    for (PrTime t : {PrTime(-40), PrTime(120), PrTime(1) << 40, PrTime(40) * ((PrTime(1) << 32) + 1)}) {
         LogRecorder log;
         PPixHand h = nullptr;
         EXPECT_EQ(Get(t, PrPixelFormat_BGRA_4444_8u, h), imFrameNotFound) << t;

@@ -114,7 +114,13 @@ TEST(VfwOpen, EveryVariantOpensByItsFourCCInEitherCase) {
             EXPECT_EQ(info.szDriver[0], u'x'); // left as passed
             int32_t state[11];
             ASSERT_EQ(Send(in.get(), kIcmGetstate, state, sizeof state), kIcerrOk);
-            EXPECT_EQ(std::memcmp(state, kDefaultState, 44), 0);
+            // loaded from an empty registry: one thread per processor (the
+            // generic decoder loads nothing)
+            int32_t expected[11];
+            std::memcpy(expected, kDefaultState, 44);
+            if (std::string(v.fourcc) != "ZPLN")
+                expected[1] = int32_t(ProcessorCount());
+            EXPECT_EQ(std::memcmp(state, expected, 44), 0);
         }
     }
 }
@@ -157,8 +163,8 @@ TEST(VfwInstance, SetStateCopiesWhatIsGivenAndClamps) {
         std::vector<int32_t> expected;
     } cases[] = {
         {"two values", {202, 3}, 8, 44, {202, 3, 1, 4, 2, -1, 0, 2, 0, 1, 0}},
-        {"another version", {201, 3}, 8, 0, {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0}},
-        {"too short", {202, 3}, 3, 0, {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0}},
+        {"another version", {201, 3}, 8, 0, {202, int32_t(ProcessorCount()), 1, 4, 2, -1, 0, 2, 0, 1, 0}},
+        {"too short", {202, 3}, 3, 0, {202, int32_t(ProcessorCount()), 1, 4, 2, -1, 0, 2, 0, 1, 0}},
         {"left predictor", {202, 2, 0, 1, -1, 5, 1, 7, 1, 0, 9}, 44, 44, {202, 2, 0, 4, 2, 5, 1, 2, 1, 0, 9}},
         {"unsigned clamps", {202, 2, 0, -1, 4, 5, 1, 1, 1, 0, 9}, 44, 44, {202, 2, 0, 4, 2, 5, 1, 1, 1, 0, 9}},
         {"predictors that pass", {202, 1, 1, 0, 3}, 20, 44, {202, 1, 1, 0, 3, -1, 0, 2, 0, 1, 0}},
@@ -180,11 +186,12 @@ TEST(VfwInstance, SetStateResetAndIgnoredClientConfig) {
     const int32_t changed[2] = {202, 5};
     ASSERT_EQ(Send(in.get(), kIcmSetstate, changed, 8), 44);
     EXPECT_EQ(Send(in.get(), kIcmSetstate, nullptr, 0), 0);
-    EXPECT_EQ(in->variant.state.NumEncodeThreads, 1);
+    // the reset loads the registry: without a value, one thread per processor
+    EXPECT_EQ(in->variant.state.NumEncodeThreads, int32_t(ProcessorCount()));
     in->settings.IgnoreClientConfig = 1;
     EXPECT_EQ(Send(in.get(), kIcmSetstate, changed, 8), 44);
     EXPECT_EQ(Send(in.get(), kIcmSetstate, nullptr, 0), 0);
-    EXPECT_EQ(in->variant.state.NumEncodeThreads, 1);
+    EXPECT_EQ(in->variant.state.NumEncodeThreads, int32_t(ProcessorCount()));
 }
 
 TEST(VfwDispatch, AnswersWithoutAndBesideAnInstance) {
@@ -221,8 +228,8 @@ TEST(VfwDispatch, AnswersWithoutAndBesideAnInstance) {
 
 TEST(VfwInstance, Construction) {
     Instance in = Open(kFccVidc, Fcc("Z8Y0"));
-    EXPECT_EQ(std::string(in->logBaseName).rfind("zephlane_", 0), 0u);
-    EXPECT_EQ(std::strlen(in->logBaseName), 24u); // zephlane_YYYYMMDD_HHMMSS
+    EXPECT_EQ(in->log.BaseName().rfind("zephlane_", 0), 0u);
+    EXPECT_EQ(in->log.BaseName().size(), 24u); // zephlane_YYYYMMDD_HHMMSS
     EXPECT_STREQ(in->compressStage.name, "compress");
     EXPECT_STREQ(in->decompressStage.name, "decompress");
     EXPECT_FALSE(in->compressStage.timer.disabled);

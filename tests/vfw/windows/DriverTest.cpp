@@ -38,7 +38,16 @@ TEST(VfwDriver, EveryVariantOpensInEitherCaseAndDescribesItself) {
             EXPECT_EQ(ICSendMessage(hic, ICM_GETSTATE, 0, 0), 44);
             EXPECT_EQ(ICSendMessage(hic, ICM_GETSTATE, reinterpret_cast<DWORD_PTR>(state), 43), ICERR_BADSIZE);
             ASSERT_EQ(ICSendMessage(hic, ICM_GETSTATE, reinterpret_cast<DWORD_PTR>(state), sizeof state), ICERR_OK);
-            EXPECT_EQ(std::memcmp(state, kDefaultState, 44), 0);
+            // loaded from an empty registry: one thread per processor (the
+            // generic decoder loads nothing)
+            int32_t expected[11];
+            std::memcpy(expected, kDefaultState, 44);
+            if (std::strcmp(v.fourcc, "ZPLN") != 0) {
+                SYSTEM_INFO si;
+                GetSystemInfo(&si);
+                expected[1] = int32_t(si.dwNumberOfProcessors);
+            }
+            EXPECT_EQ(std::memcmp(state, expected, 44), 0);
             EXPECT_EQ(ICSendMessage(hic, ICM_CONFIGURE, DWORD_PTR(-1), 0),
                       std::strcmp(v.fourcc, "ZPLN") == 0 ? ICERR_UNSUPPORTED : ICERR_OK);
             EXPECT_EQ(ICSendMessage(hic, ICM_ABOUT, DWORD_PTR(-1), 0), 0);
@@ -77,7 +86,13 @@ TEST(VfwDriver, SetStateThroughTheManager) {
     EXPECT_EQ(std::memcmp(state, expected, 44), 0);
     EXPECT_EQ(ICSendMessage(hic, ICM_SETSTATE, 0, 0), 0);
     ASSERT_EQ(ICGetState(hic, state, sizeof state), ICERR_OK);
-    EXPECT_EQ(std::memcmp(state, kDefaultState, 44), 0);
+    // reloaded from the empty registry: one thread per processor
+    int32_t reset[11];
+    std::memcpy(reset, kDefaultState, 44);
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    reset[1] = int32_t(si.dwNumberOfProcessors);
+    EXPECT_EQ(std::memcmp(state, reset, 44), 0);
     ICClose(hic);
 }
 
