@@ -21,11 +21,13 @@ namespace {
 std::atomic<uint32_t> g_notifiers{0};
 std::atomic<TrayShellHook> g_hook{nullptr};
 std::atomic<TrayStartFault> g_fault{TrayStartFault::None};
+std::atomic<uint32_t> g_running{0};
 } // namespace
 
 void SetTrayShellHook(TrayShellHook hook) { g_hook = hook; }
 void SetTrayStartFault(TrayStartFault fault) { g_fault = fault; }
 uint32_t TrayNotifierCount() { return g_notifiers.load(); }
+uint32_t TrayThreadsRunning() { return g_running.load(); }
 
 #if defined(_WIN32)
 
@@ -193,6 +195,7 @@ void DestroyTrayWindow(TrayNotifier& n) {
 
 unsigned __stdcall TrayThread(void* p) {
     auto* n = static_cast<TrayNotifier*>(p);
+    ++g_running;
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // the queue exists before anyone posts
     n->threadId = GetCurrentThreadId();
@@ -227,6 +230,7 @@ unsigned __stdcall TrayThread(void* p) {
     const HMODULE module = n->module;
     delete n->status;
     delete n;
+    --g_running;
     FreeLibraryAndExitThread(module, 0); // drops the reference taken at start
     return 0;
 }

@@ -50,7 +50,8 @@ enum class TrayStartFault { None, Event, Thread };
 void SetTrayStartFault(TrayStartFault fault);
 // the notifier's message-only window, 0 when it has none
 uintptr_t TrayWindowHandle(const TrayNotifier* n);
-// notifiers started in this process so far
+// notifiers started in this process so far, and their threads still running
 uint32_t TrayNotifierCount();
+uint32_t TrayThreadsRunning();
 
 } // namespace vfw

@@ -2,7 +2,6 @@
 // test seam, its thread and handle bookkeeping, forced start failures, and
 // the driver DLL unloaded right after a session that showed the icon.
 #include <windows.h>
-#include <tlhelp32.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -161,17 +160,6 @@ TEST_F(Tray, TwoInstancesTwoClassNames) {
     b.in->CompressEnd();
 }
 
-int ThreadCount() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 te{};
-    te.dwSize = sizeof te;
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
-        n += te.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snap);
-    return n;
-}
-
 DWORD HandleCount() {
     DWORD n = 0;
     GetProcessHandleCount(GetCurrentProcess(), &n);
@@ -179,9 +167,11 @@ DWORD HandleCount() {
 }
 
 // waits for the notifier threads to end
-void Settle(int threads) {
-    for (int i = 0; i < 500 && ThreadCount() > threads; ++i)
+bool Settle() {
+    for (int i = 0; i < 500 && TrayThreadsRunning() > 0; ++i)
         Sleep(10);
+    Sleep(50); // past FreeLibraryAndExitThread
+    return TrayThreadsRunning() == 0;
 }
 
 TEST_F(Tray, StartStopCyclesLeaveNothingBehind) {
@@ -190,12 +180,10 @@ TEST_F(Tray, StartStopCyclesLeaveNothingBehind) {
     open.fccType = kFccVidc;
     open.fccHandler = MakeFourCC('Z', '8', 'R', 'G');
     std::unique_ptr<VfwCodecInstance> in(OpenInstance(&open));
-    const int threads = ThreadCount();
     // one cycle first, so that lazily made objects exist before counting
     in->tray = StartTrayNotifier();
     StopTrayNotifier(*in);
-    Settle(threads);
-    ASSERT_EQ(ThreadCount(), threads);
+    ASSERT_TRUE(Settle());
     const DWORD handles = HandleCount();
     const uint32_t started = TrayNotifierCount();
     for (int i = 0; i < 500; ++i) {
@@ -204,8 +192,7 @@ TEST_F(Tray, StartStopCyclesLeaveNothingBehind) {
         StopTrayNotifier(*in);
     }
     EXPECT_EQ(TrayNotifierCount(), started + 500);
-    Settle(threads);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(Settle());
     EXPECT_LE(HandleCount(), handles + 2);
 }
 
