@@ -3,6 +3,8 @@
 
 #include "PremiereLog.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>

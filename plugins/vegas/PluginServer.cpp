@@ -6,6 +6,7 @@
 
 #include "PluginLog.h"
 #include "ReadFile.h"
+#include "RenderTemplates.h"
 #include "VegasFormats.h"
 #include "VegasPlatform.h"
 
@@ -27,7 +28,9 @@ void FirstCallInit() {
     ++initCount;
     try {
         InitInfos();
+        BuildTemplateList();
     } catch (...) {
+        TemplateList.clear();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <objbase.h>
 #include <oleauto.h>
 #else
 #include <fcntl.h>
@@ -96,8 +97,16 @@ std::unique_ptr<fileio::File> BorrowHandle(void* handle) {
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
-void ShowMessage(void* window, const char16_t* text, const char16_t* caption) {
-    MessageBoxW(HWND(window), reinterpret_cast<const WCHAR*>(text), reinterpret_cast<const WCHAR*>(caption), MB_OK);
+void* AllocTaskMem(size_t size) {
+    void* p = CoTaskMemAlloc(size);
+    if (p)
+        std::memset(p, 0, size);
+    return p;
+}
+void FreeTaskMem(void* block) { CoTaskMemFree(block); }
+
+int ShowMessage(void* window, const char16_t* text, const char16_t* caption) {
+    return MessageBoxW(HWND(window), reinterpret_cast<const WCHAR*>(text), reinterpret_cast<const WCHAR*>(caption), MB_OK);
 }
 
 MemoryTokenMap::MemoryTokenMap(const SfMemoryToken& token, uint32_t access) : token_(token) {
@@ -240,7 +249,10 @@ std::unique_ptr<fileio::File> BorrowHandle(void* handle) {
 
 uint32_t CurrentProcessId() { return uint32_t(getpid()); }
 
-void ShowMessage(void*, const char16_t*, const char16_t*) {}
+int ShowMessage(void*, const char16_t*, const char16_t*) { return 1; }
+
+void* AllocTaskMem(size_t size) { return std::calloc(size ? size : 1, 1); }
+void FreeTaskMem(void* block) { std::free(block); }
 
 MemoryTokenMap::MemoryTokenMap(const SfMemoryToken& token, uint32_t) : token_(token) {
     if (token_.processId == uint32_t(getpid())) {

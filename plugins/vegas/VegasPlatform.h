@@ -30,7 +30,12 @@ std::unique_ptr<fileio::File> BorrowHandle(void* handle);
 
 uint32_t CurrentProcessId();
 
-void ShowMessage(void* window, const char16_t* text, const char16_t* caption);
+// Memory the host frees (the COM task allocator); zero-filled.
+void* AllocTaskMem(size_t size);
+void FreeTaskMem(void* block);
+
+// The box's answer; 0 when it could not be shown.
+int ShowMessage(void* window, const char16_t* text, const char16_t* caption);
 
 // Copies text into a buffer of capacity characters, cut to capacity - 1 and
 // terminated; nothing when the capacity is below 1.

@@ -162,6 +162,48 @@ static_assert(sizeof(SfMemoryToken) == 40 && offsetof(SfMemoryToken, kind) == 32
 static_assert(sizeof(SfFrameRecord) == 168 && offsetof(SfFrameRecord, video) == 32 &&
               offsetof(SfFrameRecord, bitmap) == 96 && offsetof(SfFrameRecord, stride2) == 152);
 
+#pragma pack(push, 1)
+// Render template record: fixed part, then private bytes and two texts.
+struct SfTemplateRecord {
+    uint32_t totalSize;
+    uint32_t version;  // 0x02030000
+    uint8_t reserved8[4];
+    uint32_t templateIndex;
+    uint8_t reserved16[8];
+    SfGuid classGuid;
+    SfGuid templateGuid;
+    uint32_t value56;  // 200
+    uint32_t includeAudio;
+    uint8_t reserved64[8];
+    SfAudioFormatRecord audio;
+    uint8_t reserved104[40];
+    SfAudioFormatRecord audio2;
+    uint8_t reserved176[80];
+    uint32_t value256;  // 200
+    uint32_t value260;  // 1
+    SfBitmapInfoHeader renderBitmap;
+    SfVideoFormatBlock video;
+    SfBitmapInfoHeader compressedBitmap;
+    uint8_t reserved408[24];
+    uint32_t value432;  // 1
+    uint8_t reserved436[92];
+    uint32_t stringChars;
+    uint32_t privateSize;
+    uint8_t privateBytes[4];  // privateSize bytes, then the texts
+};
+#pragma pack(pop)
+static_assert(offsetof(SfTemplateRecord, classGuid) == 24 && offsetof(SfTemplateRecord, audio) == 72 &&
+              offsetof(SfTemplateRecord, audio2) == 144 && offsetof(SfTemplateRecord, value256) == 256 &&
+              offsetof(SfTemplateRecord, renderBitmap) == 264 && offsetof(SfTemplateRecord, video) == 304 &&
+              offsetof(SfTemplateRecord, compressedBitmap) == 368 && offsetof(SfTemplateRecord, value432) == 432 &&
+              offsetof(SfTemplateRecord, stringChars) == 528 && offsetof(SfTemplateRecord, privateBytes) == 536);
+constexpr uint32_t kSfTemplateFixedSize = 540;
+
+constexpr SfGuid IID_SfPropertyPage = {0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+constexpr SfGuid IID_SfVideoRenderStream = {0x68EFE083, 0x5F0C, 0x4415, {0x93, 0x34, 0xF6, 0xCE, 0x84, 0x48, 0x78, 0x29}};
+constexpr SfGuid IID_SfReadStreamOther = {0xCBD3AD49, 0xB23D, 0x4E58, {0xB3, 0xF7, 0xBB, 0x13, 0x3E, 0x9B, 0x63, 0x6E}};
+constexpr SfGuid IID_SfTemplateSite = {0x2F5F5809, 0xAE7E, 0x44DF, {0x83, 0xA7, 0x76, 0xE6, 0x0C, 0xE4, 0x4E, 0xC5}};
+
 constexpr uint32_t kSfKindAudio = 1;
 constexpr uint32_t kSfKindVideo = 2;
 constexpr uint32_t kSfAudioTagBits = 8;
@@ -279,6 +321,126 @@ struct ISfReadFile : SfUnknown {
     virtual SfResult SF_CALL Slot19() = 0;
     virtual SfResult SF_CALL Slot20() = 0;
     virtual SfResult SF_CALL Slot21() = 0;
+};
+
+struct ISfRenderFile;
+
+struct ISfRenderFileClass : SfUnknown {
+    virtual SfResult SF_CALL SetIndex(int32_t index) = 0;
+    virtual SfResult SF_CALL GetIndex(int32_t* index) = 0;
+    virtual SfResult SF_CALL SetHost(SfUnknown* host) = 0;
+    virtual SfResult SF_CALL GetHostService(void** service) = 0;
+    virtual SfResult SF_CALL GetClassGuid(SfGuid* guid) = 0;
+    virtual SfResult SF_CALL GetClassKind(int32_t* kind) = 0;
+    virtual SfResult SF_CALL GetClassFlags(int32_t* flags) = 0;
+    virtual SfResult SF_CALL CreateCompanionClass(ISfReadFileClass** out) = 0;
+    virtual SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) = 0;
+    virtual SfResult SF_CALL Slot10() = 0;
+    virtual SfResult SF_CALL CreateRenderer(ISfRenderFile** out, const char16_t* name, int32_t streamCount,
+                                            SfUnknown** streams, SfTemplateRecord* record) = 0;
+    virtual SfResult SF_CALL GetTemplateCount(uint32_t* count) = 0;
+    virtual SfResult SF_CALL GetTemplate(SfTemplateRecord** out, int32_t index) = 0;
+    virtual SfResult SF_CALL FindTemplate(const SfGuid* guid, int32_t* index) = 0;
+    virtual SfResult SF_CALL Slot15() = 0;
+    virtual SfResult SF_CALL GetProjectTemplate(SfTemplateRecord** out, const SfTemplateRecord* project,
+                                                int32_t mode) = 0;
+    virtual SfResult SF_CALL FitTemplateToProject(SfTemplateRecord** out, const SfTemplateRecord* source,
+                                                  const SfTemplateRecord* project, int32_t mode) = 0;
+    virtual SfResult SF_CALL Slot18() = 0;
+    virtual SfResult SF_CALL GetPageCount(int32_t* pages, int32_t* other) = 0;
+    virtual SfResult SF_CALL CreatePropertyPage(int32_t page, SfUnknown** out) = 0;
+    virtual SfResult SF_CALL Slot21() = 0;
+    virtual SfResult SF_CALL Slot22() = 0;
+    virtual SfResult SF_CALL ShowAbout(void* window) = 0;
+    virtual SfResult SF_CALL Slot24() = 0;
+    virtual SfResult SF_CALL AllocateTemplateRecord(SfTemplateRecord** out, uint32_t privateSize,
+                                                    const char16_t* name, const char16_t* description) = 0;
+    virtual SfResult SF_CALL BuildTemplateRecord(SfTemplateRecord** out, const void* entry, int32_t index) = 0;
+};
+
+// Host progress of a render.
+struct SfRenderProgress : SfUnknown {
+    virtual SfResult SF_CALL Slot1() = 0;
+    virtual SfResult SF_CALL Slot2() = 0;
+    virtual SfResult SF_CALL SetTotal(int64_t frames) = 0;
+    virtual SfResult SF_CALL SetCompleted(int64_t frame) = 0;
+    virtual SfResult SF_CALL TestCancel() = 0;
+};
+
+// The host's rendered video.
+struct SfVideoRenderStream : SfUnknown {
+    virtual SfResult SF_CALL Slot1() = 0;
+    virtual SfResult SF_CALL Slot2() = 0;
+    virtual SfResult SF_CALL Slot3() = 0;
+    virtual SfResult SF_CALL Slot4() = 0;
+    virtual SfResult SF_CALL Slot5() = 0;
+    virtual SfResult SF_CALL Slot6() = 0;
+    virtual SfResult SF_CALL Slot7() = 0;
+    virtual SfResult SF_CALL Slot8() = 0;
+    virtual SfResult SF_CALL GetFrameCount(int64_t* frames) = 0;
+    virtual SfResult SF_CALL GetReadVideoFormat(SfStreamRecord* record) = 0;
+    virtual SfResult SF_CALL Slot11() = 0;
+    virtual SfResult SF_CALL Slot12() = 0;
+    virtual SfResult SF_CALL Slot13() = 0;
+    virtual SfResult SF_CALL GetRenderFrame(int64_t frame, SfMemoryToken* token, uint64_t* cookie,
+                                            SfFrameRecord* record, int32_t* dataSize) = 0;
+    virtual SfResult SF_CALL ReleaseRenderFrame(uint64_t cookie) = 0;
+};
+
+struct ISfRenderFile : SfUnknown {
+    virtual SfResult SF_CALL GetRenderFileClass(ISfRenderFileClass** out) = 0;
+    virtual SfResult SF_CALL Slot2() = 0;
+    virtual SfResult SF_CALL Slot3() = 0;
+    virtual SfResult SF_CALL Slot4() = 0;
+    virtual SfResult SF_CALL SetOutputFileName(const char16_t* name) = 0;
+    virtual SfResult SF_CALL GetOutputFileName(char16_t* name, int32_t length) = 0;
+    virtual SfResult SF_CALL GetStreamTotal(int32_t* total) = 0;
+    virtual SfResult SF_CALL Slot8() = 0;
+    virtual SfResult SF_CALL Slot9() = 0;
+    virtual SfResult SF_CALL AttachReadStream(SfUnknown* stream, int32_t position) = 0;
+    virtual SfResult SF_CALL Slot11() = 0;
+    virtual SfResult SF_CALL Slot12() = 0;
+    virtual SfResult SF_CALL Slot13() = 0;
+    virtual SfResult SF_CALL Render(SfRenderProgress* progress, void* arg1, void* arg2) = 0;
+    virtual SfResult SF_CALL Slot15() = 0;
+};
+
+struct SfRect {
+    int32_t left, top, right, bottom;
+};
+struct SfSize {
+    int32_t cx, cy;
+};
+// PROPPAGEINFO
+struct SfPageInfo {
+    uint32_t cb;
+    char16_t* title;
+    SfSize size;
+    char16_t* docString;
+    char16_t* helpFile;
+    uint32_t helpContext;
+};
+
+// IPropertyPage with the host's addition.
+struct ISfFileIOPropertyPage : SfUnknown {
+    virtual SfResult SF_CALL SetPageSite(SfUnknown* site) = 0;
+    virtual SfResult SF_CALL Activate(void* parent, const SfRect* rect, int32_t modal) = 0;
+    virtual SfResult SF_CALL Deactivate() = 0;
+    virtual SfResult SF_CALL GetPageInfo(SfPageInfo* info) = 0;
+    virtual SfResult SF_CALL SetObjects(uint32_t count, SfUnknown** objects) = 0;
+    virtual SfResult SF_CALL Show(uint32_t command) = 0;
+    virtual SfResult SF_CALL Move(const SfRect* rect) = 0;
+    virtual SfResult SF_CALL IsPageDirty() = 0;
+    virtual SfResult SF_CALL Apply() = 0;
+    virtual SfResult SF_CALL Help(const char16_t* folder) = 0;
+    virtual SfResult SF_CALL TranslateAccelerator(void* message) = 0;
+    virtual SfResult SF_CALL SetTemplateCopy(const SfTemplateRecord* record, const void* block32) = 0;
+};
+
+// The host's template site of a page.
+struct SfTemplateSite : SfUnknown {
+    virtual SfResult SF_CALL GetTemplate(SfTemplateRecord** record, int32_t zero, intptr_t param) = 0;
+    virtual SfResult SF_CALL SetTemplate(SfTemplateRecord* record) = 0;
 };
 
 // Exports of the module.
