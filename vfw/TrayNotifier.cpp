@@ -1,271 +1,268 @@
 #include "TrayNotifier.h"
 
+#include <atomic>
+
+#include "VfwCodecInstance.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <cstddef>
 #include <cstring>
 
-#include "LogText.h"
-#include "VfwCodecInstance.h"
+#include "TrayText.h"
+#endif
 
 namespace vfw {
 
 namespace {
-
-constexpr size_t kAppChars = 20;
-constexpr size_t kTipChars = 127;
-
-std::string_view Field(const char (&text)[64]) { return {text, strnlen(text, sizeof text)}; }
-
+std::atomic<uint32_t> g_notifiers{0};
+std::atomic<TrayShellHook> g_hook{nullptr};
+std::atomic<TrayStartFault> g_fault{TrayStartFault::None};
+std::atomic<uint32_t> g_running{0};
 } // namespace
 
-TrayTexts ComposeTrayTexts(const TrayStatus& s, std::string_view programPath) {
-    const size_t slash = programPath.rfind('\\');
-    std::string_view app = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
-    app = app.substr(0, kAppChars);
-    const std::string_view bits = sizeof(void*) == 8 ? " (64 bit)" : " (32 bit)";
-    const std::string_view bottomUp = s.bottomUp ? " (bottom-up)" : "";
-    const std::string size = Cat(std::to_string(s.width), " x ", std::to_string(s.height));
-    TrayTexts t;
-    switch (s.state) {
-    case kTrayCompressing:
-        t.title = Cat("Zephlane", bits, " compressing...");
-        t.text = Cat("App: ", app, bits, "\nIn: ", Field(s.hostFormat), bottomUp, "\nComp: ", Field(s.compressedFormat),
-                     "\nRes: ", size);
-        break;
-    case kTrayDecompressing:
-        t.title = Cat("Zephlane", bits, " decompressing...");
-        t.text = Cat("App: ", app, bits, "\nComp: ", Field(s.compressedFormat), "\nOut: ", Field(s.hostFormat),
-                     bottomUp, "\nRes: ", size);
-        break;
-    default:
-        t.title = Cat("Zephlane", bits, " idle...");
-        t.text = Cat("App: ", app, "\nIdle...");
-        break;
-    }
-    t.tip = t.text.substr(0, kTipChars);
-    return t;
-}
-
-} // namespace vfw
+void SetTrayShellHook(TrayShellHook hook) { g_hook = hook; }
+void SetTrayStartFault(TrayStartFault fault) { g_fault = fault; }
+uint32_t TrayNotifierCount() { return g_notifiers.load(); }
+uint32_t TrayThreadsRunning() { return g_running.load(); }
 
 #if defined(_WIN32)
 
-#include <windows.h>
-#include <shellapi.h>
-
-#include <process.h>
-
-#include <atomic>
-#include <cstddef>
-#include <new>
-
-static_assert(vfw::kTrayCallback == WM_USER + 10 && vfw::kTrayBalloon == WM_USER + 15);
-
-namespace vfw {
+constexpr UINT kCallback = WM_USER + 10, kQuit = WM_USER + 11, kStatus = WM_USER + 12, kShow = WM_USER + 13,
+               kHide = WM_USER + 14, kBalloon = WM_USER + 15;
+constexpr UINT kIconId = 100;
+constexpr int kIconCompressing = 10, kIconOther = 11;
 
 struct TrayNotifier {
     uint32_t id = 0;
-    HMODULE module = nullptr; // an extra reference, dropped as the thread ends
+    HMODULE module = nullptr;
     DWORD threadId = 0;
-    HANDLE created = nullptr; // manual reset, set once the window exists or failed
-    ATOM windowClass = 0;
+    HANDLE created = nullptr;
+    ATOM atom = 0;
     HWND window = nullptr;
     TrayStatus* status = nullptr;
     bool shown = false;
-    HICON icons[2] = {};    // compressing, every other state
-    bool ownsIcon[2] = {};
+    std::string className;
 };
 
 namespace {
 
-std::atomic<uint32_t> g_trayCount{0};
+const char* Bits() { return sizeof(void*) == 8 ? "(64 bit)" : "(32 bit)"; }
 
-// the size Windows knows up to and including guidItem
+std::string ProgramPath() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n < MAX_PATH ? n : MAX_PATH);
+}
+
+template <size_t N>
+void CopyField(char (&out)[N], const std::string& text) {
+    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// the structure's size up to and including guidItem
 constexpr DWORD kNotifyDataSize = DWORD(offsetof(NOTIFYICONDATAA, guidItem) + sizeof(GUID));
 
-NOTIFYICONDATAA IconData(const TrayNotifier& n, UINT flags) {
-    NOTIFYICONDATAA d;
-    std::memset(&d, 0, sizeof d);
-    d.cbSize = kNotifyDataSize;
-    d.hWnd = n.window;
-    d.uID = kTrayIconId;
-    d.uFlags = flags;
-    d.hIcon = n.icons[n.status->state == kTrayCompressing ? 0 : 1];
-    return d;
-}
-
-void LoadIcons(TrayNotifier& n) {
-    const UINT ids[2] = {kTrayIconCompressing, kTrayIconOther};
-    for (int i = 0; i < 2; ++i) {
-        n.icons[i] = static_cast<HICON>(
-            LoadImageA(n.module, MAKEINTRESOURCEA(ids[i]), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-        n.ownsIcon[i] = n.icons[i] != nullptr;
-        if (!n.icons[i])
-            n.icons[i] = LoadIconA(nullptr, MAKEINTRESOURCEA(32512)); // IDI_APPLICATION
+void Shell(TrayNotifier& n, DWORD message, NOTIFYICONDATAA& nid, int icon, const TrayTexts* texts) {
+    if (TrayShellHook hook = g_hook.load()) {
+        TrayShellCall call;
+        call.message = message;
+        call.flags = nid.uFlags;
+        call.id = nid.uID;
+        call.callbackMessage = nid.uCallbackMessage;
+        call.icon = icon;
+        call.timeout = nid.uTimeout;
+        call.infoFlags = nid.dwInfoFlags;
+        call.window = reinterpret_cast<uintptr_t>(nid.hWnd);
+        if (texts) {
+            call.tip = nid.szTip;
+            if (nid.uFlags & NIF_INFO) {
+                call.title = nid.szInfoTitle;
+                call.text = nid.szInfo;
+            }
+        }
+        hook(call);
+        return;
     }
+    (void)n;
+    Shell_NotifyIconA(message, &nid); // shell errors are ignored
 }
 
-void FreeIcons(TrayNotifier& n) {
-    for (int i = 0; i < 2; ++i)
-        if (n.ownsIcon[i])
-            DestroyIcon(n.icons[i]);
+int IconFor(const TrayNotifier& n) {
+    return n.status && n.status->state == kTrayCompressing ? kIconCompressing : kIconOther;
 }
 
-void RefreshTexts(TrayNotifier& n, bool balloon) {
-    NOTIFYICONDATAA d = IconData(n, NIF_ICON | NIF_TIP | (balloon ? NIF_INFO : 0));
-    d.dwInfoFlags = NIIF_INFO;
-    d.uTimeout = kTrayBalloonMillis;
-    char program[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const TrayTexts t = ComposeTrayTexts(*n.status, std::string_view(program, length <= MAX_PATH ? length : 0));
-    CopyText(d.szTip, sizeof d.szTip, t.tip);
-    CopyText(d.szInfo, sizeof d.szInfo, t.text);
-    CopyText(d.szInfoTitle, sizeof d.szInfoTitle, t.title);
-    Shell_NotifyIconA(NIM_MODIFY, &d);
+HICON LoadTrayIcon(const TrayNotifier& n, int id) {
+    return static_cast<HICON>(LoadImageA(n.module, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED));
 }
 
-void ShowIcon(TrayNotifier& n) {
-    NOTIFYICONDATAA d = IconData(n, NIF_ICON | NIF_MESSAGE);
-    d.uCallbackMessage = kTrayCallback;
-    Shell_NotifyIconA(NIM_ADD, &d);
+NOTIFYICONDATAA BaseData(const TrayNotifier& n) {
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = kNotifyDataSize;
+    nid.hWnd = n.window;
+    nid.uID = kIconId;
+    return nid;
+}
+
+void Refresh(TrayNotifier& n, bool balloon) {
+    const TrayStatus idle;
+    const TrayTexts t = ComposeTrayTexts(n.status ? *n.status : idle, ProgramPath(), Bits());
+    NOTIFYICONDATAA nid = BaseData(n);
+    nid.uFlags = NIF_ICON | NIF_TIP | (balloon ? NIF_INFO : 0);
+    const int icon = IconFor(n);
+    nid.hIcon = LoadTrayIcon(n, icon);
+    nid.dwInfoFlags = NIIF_INFO;
+    nid.uTimeout = 15000;
+    CopyField(nid.szTip, t.tip);
+    CopyField(nid.szInfoTitle, t.title);
+    CopyField(nid.szInfo, t.text);
+    Shell(n, NIM_MODIFY, nid, icon, &t);
+}
+
+void Show(TrayNotifier& n) {
+    NOTIFYICONDATAA nid = BaseData(n);
+    nid.uFlags = NIF_ICON | NIF_MESSAGE;
+    nid.uCallbackMessage = kCallback;
+    const int icon = IconFor(n);
+    nid.hIcon = LoadTrayIcon(n, icon);
+    Shell(n, NIM_ADD, nid, icon, nullptr);
     n.shown = true;
-    RefreshTexts(n, false);
+    Refresh(n, false);
 }
 
-void HideIcon(TrayNotifier& n) {
-    NOTIFYICONDATAA d = IconData(n, 0);
-    Shell_NotifyIconA(NIM_DELETE, &d);
+void Hide(TrayNotifier& n) {
+    NOTIFYICONDATAA nid = BaseData(n);
+    Shell(n, NIM_DELETE, nid, 0, nullptr);
     n.shown = false;
 }
 
-LRESULT CALLBACK TrayWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK TrayWindowProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_CREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lp);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrA(w, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
         return 0;
     }
-    auto* n = reinterpret_cast<TrayNotifier*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!n)
-        return DefWindowProcA(window, message, wp, lp);
-    switch (message) {
-    case kTrayCallback:
-        if (lp != WM_LBUTTONDOWN && lp != WM_RBUTTONDOWN)
+    auto* n = reinterpret_cast<TrayNotifier*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (n) {
+        switch (message) {
+        case kCallback:
+            if (lp == WM_LBUTTONDOWN || lp == WM_RBUTTONDOWN) {
+                if (n->shown)
+                    Refresh(*n, true);
+                return 1;
+            }
             return 0;
-        if (n->shown)
-            RefreshTexts(*n, true);
-        return 1;
-    case kTraySetStatus:
-        if (auto* next = reinterpret_cast<TrayStatus*>(lp)) {
-            delete n->status;
-            n->status = next;
+        case kStatus:
+            delete n->status; // the receiver owns what it is sent
+            n->status = reinterpret_cast<TrayStatus*>(lp);
             if (n->shown)
-                RefreshTexts(*n, false);
+                Refresh(*n, false);
+            return 0;
+        case kShow:
+            Show(*n);
+            return 0;
+        case kHide:
+            Hide(*n);
+            return 0;
+        case kBalloon:
+            if (n->shown)
+                Refresh(*n, true);
+            return 0;
+        default:
+            break;
         }
-        return 0;
-    case kTrayShow:
-        ShowIcon(*n);
-        return 0;
-    case kTrayHide:
-        HideIcon(*n);
-        return 0;
-    case kTrayBalloon:
-        if (n->shown)
-            RefreshTexts(*n, true);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wp, lp);
     }
+    return DefWindowProcA(w, message, wp, lp);
 }
 
-unsigned __stdcall TrayThread(void* arg) {
-    auto* n = static_cast<TrayNotifier*>(arg);
+void DestroyTrayWindow(TrayNotifier& n) {
+    if (!n.window)
+        return;
+    if (n.shown)
+        Hide(n);
+    // statuses still queued for the window would be lost with it
+    MSG m;
+    while (PeekMessageA(&m, n.window, kStatus, kStatus, PM_REMOVE))
+        delete reinterpret_cast<TrayStatus*>(m.lParam);
+    DestroyWindow(n.window);
+    n.window = nullptr;
+}
+
+unsigned __stdcall TrayThread(void* p) {
+    auto* n = static_cast<TrayNotifier*>(p);
+    ++g_running;
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // the queue exists before anyone posts
     n->threadId = GetCurrentThreadId();
-    LoadIcons(*n);
-    const std::string name = Cat("ZEPHLANE_TRAY_WINDOW_CLASS_", std::to_string(n->id), "_",
-                                 std::to_string(static_cast<unsigned long>(GetTickCount())));
-    WNDCLASSA wc;
-    std::memset(&wc, 0, sizeof wc);
+    n->className = TrayWindowClassName(n->id, GetTickCount());
+    WNDCLASSA wc{};
     wc.lpfnWndProc = TrayWindowProc;
     wc.hInstance = n->module;
-    wc.lpszClassName = name.c_str();
-    n->windowClass = RegisterClassA(&wc);
-    if (n->windowClass)
-        n->window = CreateWindowExA(0, name.c_str(), "TrayWindow", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, n->module, n);
-    SetEvent(n->created); // the starter closes the event; not touched again here
+    wc.lpszClassName = n->className.c_str();
+    n->atom = RegisterClassA(&wc);
+    if (n->atom)
+        n->window = CreateWindowExA(0, n->className.c_str(), "TrayWindow", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    n->module, n);
+    SetEvent(n->created);
 
     for (;;) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0)
+        const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        if (r == 0)
             break;
-        if (got < 0)
+        if (r < 0)
             continue;
-        if (!msg.hwnd && msg.message == kTrayQuit) {
-            if (n->window)
-                DestroyWindow(n->window);
-            n->window = nullptr;
+        if (!msg.hwnd && msg.message == kQuit) {
+            DestroyTrayWindow(*n);
             PostQuitMessage(0);
             continue;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-
-    if (n->window)
-        DestroyWindow(n->window);
-    // a status still queued for the window now gone is freed here, once
-    while (PeekMessageA(&msg, nullptr, kTraySetStatus, kTraySetStatus, PM_REMOVE))
-        delete reinterpret_cast<TrayStatus*>(msg.lParam);
-    if (n->windowClass)
-        UnregisterClassA(MAKEINTATOM(n->windowClass), n->module);
-    FreeIcons(*n);
+    DestroyTrayWindow(*n);
+    if (n->atom)
+        UnregisterClassA(n->className.c_str(), n->module);
     const HMODULE module = n->module;
     delete n->status;
     delete n;
-    FreeLibraryAndExitThread(module, 0);
+    --g_running;
+    FreeLibraryAndExitThread(module, 0); // drops the reference taken at start
     return 0;
-}
-
-// Drops what a start took before its thread ran.
-void Abandon(TrayNotifier* n) {
-    if (n->created)
-        CloseHandle(n->created);
-    if (n->module)
-        FreeLibrary(n->module);
-    delete n->status;
-    delete n;
-}
-
-void Post(TrayNotifier* n, uint32_t message) {
-    if (TrayHasWindow(n))
-        PostMessageA(n->window, message, 0, 0);
 }
 
 } // namespace
 
 TrayNotifier* StartTrayNotifier() {
-    auto* n = new (std::nothrow) TrayNotifier;
-    if (!n)
-        return nullptr;
-    n->id = g_trayCount.fetch_add(1) + 1;
-    n->status = new (std::nothrow) TrayStatus;
-    // the code stays loaded while the thread runs, whoever unloads the driver
-    if (!n->status || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                          reinterpret_cast<LPCSTR>(&TrayThread), &n->module)) {
-        n->module = nullptr;
-        Abandon(n);
+    auto* n = new TrayNotifier;
+    n->id = ++g_notifiers;
+    n->status = new TrayStatus;
+    // keep the code loaded while the thread runs, even past the driver's last close
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&TrayThread),
+                            &n->module)) {
+        delete n->status;
+        delete n;
         return nullptr;
     }
-    n->created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!n->created) {
-        Abandon(n);
-        return nullptr;
-    }
-    const uintptr_t thread = _beginthreadex(nullptr, 0, TrayThread, n, 0, nullptr);
+    const TrayStartFault fault = g_fault.load();
+    n->created = fault == TrayStartFault::Event ? nullptr : CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    uintptr_t thread = 0;
+    if (n->created && fault != TrayStartFault::Thread)
+        thread = _beginthreadex(nullptr, 0, TrayThread, n, 0, nullptr);
     if (!thread) {
-        Abandon(n);
+        // no thread to wait for: give everything back and go on without a notifier
+        if (n->created)
+            CloseHandle(n->created);
+        FreeLibrary(n->module);
+        delete n->status;
+        delete n;
         return nullptr;
     }
-    CloseHandle(reinterpret_cast<HANDLE>(thread)); // nobody waits for the thread
+    CloseHandle(reinterpret_cast<HANDLE>(thread)); // never used again
     WaitForSingleObject(n->created, INFINITE);
     CloseHandle(n->created);
     n->created = nullptr;
@@ -273,44 +270,54 @@ TrayNotifier* StartTrayNotifier() {
 }
 
 bool TrayHasWindow(const TrayNotifier* n) { return n && n->window; }
+uintptr_t TrayWindowHandle(const TrayNotifier* n) { return n ? reinterpret_cast<uintptr_t>(n->window) : 0; }
 
 void PostTrayStatus(TrayNotifier* n, const TrayStatus& status) {
     if (!TrayHasWindow(n))
         return;
-    auto* copy = new (std::nothrow) TrayStatus(status);
-    if (copy && !PostMessageA(n->window, kTraySetStatus, 0, reinterpret_cast<LPARAM>(copy)))
+    auto* copy = new TrayStatus(status);
+    if (!PostMessageA(n->window, kStatus, 0, reinterpret_cast<LPARAM>(copy)))
         delete copy; // not sent: still ours
 }
 
-void PostTrayShowIcon(TrayNotifier* n) { Post(n, kTrayShow); }
-void PostTrayHideIcon(TrayNotifier* n) { Post(n, kTrayHide); }
-void PostTrayShowBalloon(TrayNotifier* n) { Post(n, kTrayBalloon); }
+void PostTrayShowIcon(TrayNotifier* n) {
+    if (TrayHasWindow(n))
+        PostMessageA(n->window, kShow, 0, 0);
+}
+void PostTrayHideIcon(TrayNotifier* n) {
+    if (TrayHasWindow(n))
+        PostMessageA(n->window, kHide, 0, 0);
+}
+void PostTrayShowBalloon(TrayNotifier* n) {
+    if (TrayHasWindow(n))
+        PostMessageA(n->window, kBalloon, 0, 0);
+}
 
 void StopTrayNotifier(VfwCodecInstance& instance) {
     TrayNotifier* n = instance.tray;
     if (!n)
         return;
     instance.tray = nullptr;
-    const DWORD thread = n->threadId; // n belongs to the thread once it is told to quit
     PostTrayHideIcon(n);
-    PostThreadMessageA(thread, kTrayQuit, 0, 0);
+    // the notifier frees itself once it has read this
+    PostThreadMessageA(n->threadId, kQuit, 0, 0);
 }
-
-} // namespace vfw
 
 #else
 
-namespace vfw {
-
-// No notification area here: the notifier never starts and posts go nowhere.
-TrayNotifier* StartTrayNotifier() { return nullptr; }
+// Without Windows there is no notification area: no notifier ever starts.
+TrayNotifier* StartTrayNotifier() {
+    ++g_notifiers;
+    return nullptr;
+}
 bool TrayHasWindow(const TrayNotifier*) { return false; }
+uintptr_t TrayWindowHandle(const TrayNotifier*) { return 0; }
 void PostTrayStatus(TrayNotifier*, const TrayStatus&) {}
 void PostTrayShowIcon(TrayNotifier*) {}
 void PostTrayHideIcon(TrayNotifier*) {}
 void PostTrayShowBalloon(TrayNotifier*) {}
 void StopTrayNotifier(VfwCodecInstance& instance) { instance.tray = nullptr; }
 
-} // namespace vfw
-
 #endif
+
+} // namespace vfw

@@ -3,7 +3,6 @@
 // the instance only posts to it.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace vfw {
 
@@ -20,39 +19,39 @@ struct TrayStatus {
     char compressedFormat[64] = {};
 };
 
-// The icon's messages, all posted.
-constexpr uint32_t kTrayCallback = 0x400 + 10; // mouse activity on the icon, lParam the mouse message
-constexpr uint32_t kTrayQuit = 0x400 + 11;     // thread message: destroy the window, end the thread
-constexpr uint32_t kTraySetStatus = 0x400 + 12; // lParam a TrayStatus the window takes over
-constexpr uint32_t kTrayShow = 0x400 + 13;
-constexpr uint32_t kTrayHide = 0x400 + 14;
-constexpr uint32_t kTrayBalloon = 0x400 + 15;
-constexpr uint32_t kTrayIconId = 100;
-constexpr uint32_t kTrayBalloonMillis = 15000;
-constexpr uint32_t kTrayIconCompressing = 10, kTrayIconOther = 11;
-
-// What the icon says about a status: the balloon's title and text and the tip.
-struct TrayTexts {
-    std::string title;
-    std::string text;
-    std::string tip; // the text's first 127 characters
-};
-// programPath is the running program's file; it is named by its first 20
-// characters after the last backslash
-TrayTexts ComposeTrayTexts(const TrayStatus& status, std::string_view programPath);
-
 struct TrayNotifier;
 
-// starts the thread and returns once its window exists (or could not be
-// made); null when the thread cannot start
+// starts the thread and returns once its window exists; null when it cannot start
 TrayNotifier* StartTrayNotifier();
 bool TrayHasWindow(const TrayNotifier* n);
 void PostTrayStatus(TrayNotifier* n, const TrayStatus& status);
 void PostTrayShowIcon(TrayNotifier* n);
 void PostTrayHideIcon(TrayNotifier* n);
 void PostTrayShowBalloon(TrayNotifier* n);
-// hides the icon, ends the thread and drops the instance's pointer; the
-// thread frees the notifier itself
+// hides the icon, ends the thread and drops the instance's pointer
 void StopTrayNotifier(VfwCodecInstance& instance);
+
+// Test seams. A shell call as the notifier makes it:
+struct TrayShellCall {
+    uint32_t message = 0;         // NIM_ADD, NIM_MODIFY, NIM_DELETE
+    uint32_t flags = 0;           // NIF_ bits
+    uint32_t id = 0;              // uID
+    uint32_t callbackMessage = 0;
+    int32_t icon = 0;             // icon resource shown, 0 for none
+    uint32_t timeout = 0, infoFlags = 0;
+    uintptr_t window = 0;
+    std::string tip, title, text;
+};
+// when set, receives every shell call in place of the shell (on the notifier's thread)
+using TrayShellHook = void (*)(const TrayShellCall&);
+void SetTrayShellHook(TrayShellHook hook);
+// makes the next starts fail at the creation event or at the thread
+enum class TrayStartFault { None, Event, Thread };
+void SetTrayStartFault(TrayStartFault fault);
+// the notifier's message-only window, 0 when it has none
+uintptr_t TrayWindowHandle(const TrayNotifier* n);
+// notifiers started in this process so far, and their threads still running
+uint32_t TrayNotifierCount();
+uint32_t TrayThreadsRunning();
 
 } // namespace vfw

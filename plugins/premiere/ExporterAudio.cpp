@@ -61,7 +61,7 @@ void ZephlaneExporter::EnsureChannelBuffers(int64_t frames) {
 }
 
 void ZephlaneExporter::WriteAudioForFrame(uint32_t frameNumber) {
-    if (m_exportRec->exportAudio == 0 || m_frameGroupSize == 0 || frameNumber % m_frameGroupSize != 0)
+    if (m_exportRec->exportAudio == 0 || frameNumber % m_frameGroupSize != 0)
         return;
     int64_t samplesToRender = int64_t(m_frameGroupSize) * m_ticksPerFrame / m_ticksPerSample;
     if (uint64_t(frameNumber) + m_frameGroupSize >= m_numFrames)
@@ -77,6 +77,9 @@ void ZephlaneExporter::WriteAudioForFrame(uint32_t frameNumber) {
 }
 
 void ZephlaneExporter::RenderAudioBlock(int64_t frames) {
+    const uint64_t bytes = uint64_t(m_bytesPerSample) * uint64_t(m_numChannels) * uint64_t(frames);
+    if (bytes > UINT32_MAX)
+        throw Exporter::ExportError(exportReturn_ErrOther, "Audio block too large");
     if (frames > m_channelBufferCapacity)
         EnsureChannelBuffers(frames);
     const auto* sequenceAudio = m_suites->sequenceAudio.Get<PrSDKSequenceAudioSuite>();
@@ -98,9 +101,6 @@ void ZephlaneExporter::RenderAudioBlock(int64_t frames) {
         left -= k;
     }
 
-    const uint64_t bytes = uint64_t(m_bytesPerSample) * uint64_t(m_numChannels) * uint64_t(frames);
-    if (bytes > UINT32_MAX)
-        throw Exporter::ExportError(exportReturn_ErrOther, "Audio block too large");
     if (m_interleaveBuffer.size() < bytes)
         m_interleaveBuffer.resize(size_t(bytes), 0);
     uint8_t* out = m_interleaveBuffer.data();

@@ -5,6 +5,7 @@
 #include "MediaCoreFile.h"
 #include "PremiereLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -185,7 +186,8 @@ void ZephlaneExporter::StartExportJob() {
             exporterID(), m_exportRec->startTime, m_channelType, kPrAudioSampleType_32BitFloat, float(m_audioRate),
             &m_audioRenderID);
         m_samplesRemaining = m_numSampleFrames;
-        m_frameGroupSize = uint32_t(m_ticksPerSecond / m_ticksPerFrame);
+        // frames longer than a second still get one block each
+        m_frameGroupSize = uint32_t(std::max<int64_t>(1, m_ticksPerSecond / m_ticksPerFrame));
         EnsureChannelBuffers((int64_t(m_frameGroupSize) + 1) * m_ticksPerFrame / m_ticksPerSample);
     }
 

@@ -43,6 +43,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$work/display")
 mkdir -p "$work/prefix"
 cp -al "$template/." "$work/prefix/"
+# Wine rewrites its registry files in place: those are copied, not linked
+for f in "$template"/*.reg; do cp --remove-destination "$f" "$work/prefix/"; done
 export WINEPREFIX=$work/prefix
 # every window inside a Wine desktop: title bars, and a notification area
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1

@@ -196,5 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AudioCase{"blip_small", 25, 1, 30, 1000, {48000, 9600}, 1000},
                       // no usable block limit from the host: one call per block
                       AudioCase{"blip_zero", 25, 1, 30, 0, {48000, 9600}, 48000},
-                      AudioCase{"blip_negative", 25, 1, 26, -5, {48000, 1920}, 48000}),
+                      AudioCase{"blip_negative", 25, 1, 26, -5, {48000, 1920}, 48000},
+                      // frames longer than a second: one block per frame
+                      AudioCase{"half_fps", 1, 2, 3, 200000, {96000, 96000, 96000}, 96000}),
     [](const auto& info) { return std::string(info.param.name); });
