@@ -117,6 +117,8 @@ struct FailureCase {
     const char* errorStart;   // the line after "ERROR or ABORT during export"
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class PremiereExportFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PremiereExportFailure, Result) {
@@ -160,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                         s.host.frames[1].format = PrPixelFormat_VUYX_4444_8u;
                     },
                     ""},
+        FailureCase{"no_row_bytes", 19, [](ExporterSession& s) { s.host.frames[1].rowBytes = 0; },
+                    "Unusable rendered frame"},
+        FailureCase{"short_rows", 19, [](ExporterSession& s) { s.host.frames[1].rowBytes = 16; }, "Zephlane error (-7)"},
         FailureCase{"unknown_pixel_format", 6,
                     [](ExporterSession& s) { s.host.frames[1].format = PrPixelFormat_NTSCDV25; },
                     "GetFormatInfo_by_pixelFormat"},
