@@ -3,6 +3,7 @@
 // compressed by zephlane_compress on a handle of its own with every frame
 // written to a plain file; rounds in alternating order, medians of the
 // frames per second and of the round's exporter / direct time ratio.
+// The frames are compressed straight from the host's frames in both paths.
 //   zl_premiere_exporter_bench [--natural DIR] [--size WxH] [--frames N] [--rounds N]
 #include "ExportHost.h"
 #include "ExporterParams.h"
@@ -87,10 +88,9 @@ int main(int argc, char** argv) {
             host.runs.push_back({size_t(i) % host.frames.size(), 1});
         const PrTime end = PrTime(count) * (host.ticksPerSecond / 25);
 
-        // direct: the same input and compressed types on a handle of its own
+        // direct: the same input and compressed types on a handle of its own,
+        // opened for each round as the exporter opens one for each export
         zephlane_library_init();
-        int32_t handle = 0;
-        zephlane_open(&handle);
         std::vector<double> direct, exporter, ratio;
         for (int r = 0; r < rounds + 1; ++r) {
             double d = 0, e = 0;
@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
                 const bool directFirst = r % 2 == 0;
                 if ((pass == 0) == directFirst) {
                     auto t0 = Clock::now();
+                    int32_t handle = 0;
+                    zephlane_open(&handle);
                     ZephlaneFrameTypeEx input{width, height, 254, 1, route.coreFormat, 0, 2, 2, 0};
                     ZephlaneFrameTypeEx compressed{0, 0, 254, 1, route.compressed, 0, route.colorSpace, route.range, 0};
                     const void* header = nullptr;
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
                     }
                     std::fclose(f);
                     zephlane_compress_end(handle);
+                    zephlane_close(handle);
                     d = Seconds(t0, Clock::now());
                 } else {
                     auto t0 = Clock::now();
@@ -133,7 +136,6 @@ int main(int argc, char** argv) {
             exporter.push_back(count / e);
             ratio.push_back(e / d);
         }
-        zephlane_close(handle);
         zephlane_library_close();
         const double q = Median(ratio);
         std::printf("%-22s exporter %8.1f fps   zephlane_compress + write %8.1f fps   exporter/direct time %.3f\n",

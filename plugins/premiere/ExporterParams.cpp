@@ -128,7 +128,8 @@ void AddChoice(const ParamContext& c, const char* id, exParamValueUnion value, c
     exOneParamValueRec rec{};
     rec.value = value;
     CopyWideString(name, rec.name);
-    c.suite->AddConstrainedValuePair(c.exporterID, c.group, id, &rec, rec.name);
+    // constrained values always go to the first multi-group
+    c.suite->AddConstrainedValuePair(c.exporterID, 0, id, &rec, rec.name);
 }
 
 void SetName(const ParamContext& c, const char* id, const char16_t* name) {

@@ -107,6 +107,11 @@ TEST(PremiereExport, NaturalFramesWithRepeatsAndStereo) {
         alphaWarnings += l.find("[Adobe bug] Unexpected alpha pixel format: PrPixelFormat_BGRA_4444_8u, replaced with: "
                                 "PrPixelFormat_BGRX_4444_8u (further warnings are silenced)") != std::string::npos;
     EXPECT_EQ(alphaWarnings, 1);
+    // the replaced format is the one the compression was begun for: one begin
+    int begins = 0;
+    for (const auto& l : lines)
+        begins += l.find("Initializing compressor: [PrPixelFormat_BGRX_4444_8u]") != std::string::npos;
+    EXPECT_EQ(begins, 1);
     EXPECT_TRUE(Contains(lines, "v: 1 : [PrPixelFormat_BGRA_4444_8u] : Compressed: 921600 -> " +
                                     std::to_string(avi.entries(*avi.video)[1].size) + " : write OK"));
     EXPECT_TRUE(Contains(lines, "v: 2 : NULL (repeat) : write OK"));
@@ -163,6 +168,8 @@ struct AudioCase {
     std::vector<uint32_t> blocks;      // sample frames per audio chunk
     uint32_t largestCall;
 };
+
+void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
 
 class PremiereExportAudio : public ::testing::TestWithParam<AudioCase> {};
 

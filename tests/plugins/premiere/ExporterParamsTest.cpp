@@ -66,6 +66,8 @@ struct FpsCase {
     int64_t wantDenominator;
 };
 
+void PrintTo(const FpsCase& c, std::ostream* os) { *os << c.name; }
+
 class PremiereExporterFps : public ::testing::TestWithParam<FpsCase> {};
 
 TEST_P(PremiereExporterFps, NearestListedRate) {
@@ -113,6 +115,8 @@ struct CodecCase {
     const char* restriction;
     bool colorSpaces;
 };
+
+void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.codec; }
 
 class PremiereExporterCodecChange : public ::testing::TestWithParam<CodecCase> {};
 
@@ -194,6 +198,8 @@ struct SummaryCase {
     const char* video;
     const char* audio;
 };
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.video; }
 
 class PremiereExporterSummary : public ::testing::TestWithParam<SummaryCase> {};
 

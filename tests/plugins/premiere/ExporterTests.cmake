@@ -6,9 +6,8 @@ set(ZL_EXPORTER_TEST_SUPPORT
   ${CMAKE_CURRENT_SOURCE_DIR}/TestMedia.cpp)
 
 if(NOT CMAKE_CROSSCOMPILING AND TARGET zlpremiere_exporter)
-  set(ZL_EXPORTER_FRAMES ${CMAKE_CURRENT_BINARY_DIR}/exporter-frames)
-  add_test(NAME premiere.exporter.frames COMMAND bash ${CMAKE_SOURCE_DIR}/bench/natural-frames.sh ${ZL_EXPORTER_FRAMES} 640x360)
-  set_tests_properties(premiere.exporter.frames PROPERTIES FIXTURES_SETUP premiere_exporter_frames)
+  # the importer tests' photographs
+  set(ZL_EXPORTER_FRAMES ${ZL_PREMIERE_FRAMES})
 
   add_executable(zl_premiere_exporter
     ${ZL_EXPORTER_TEST_SUPPORT}
@@ -20,14 +19,14 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET zlpremiere_exporter)
   target_include_directories(zl_premiere_exporter PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(zl_premiere_exporter PRIVATE zlpremiere_exporter ${ZL_GTEST})
   gtest_discover_tests(zl_premiere_exporter TEST_PREFIX "premiere.exporter." DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED premiere_exporter_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
+    PROPERTIES FIXTURES_REQUIRED premiere_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
 
   # readers we did not write, on the file the export test writes
   add_test(NAME premiere.exporter.avi_readers
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-exported-avi.sh $<TARGET_FILE:zl_premiere_exporter>
       ${CMAKE_CURRENT_BINARY_DIR}/exported)
   set_tests_properties(premiere.exporter.avi_readers PROPERTIES
-    FIXTURES_REQUIRED premiere_exporter_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
+    FIXTURES_REQUIRED premiere_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
 elseif(WIN32 AND TARGET ExporterZephlane)
   add_executable(zl_premiere_export_host ${ZL_EXPORTER_TEST_SUPPORT}
     ${CMAKE_CURRENT_SOURCE_DIR}/ExporterWindowsHost.cpp)
