@@ -39,6 +39,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
     set_target_properties(zl_vfw_dialogs_${v} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     add_dependencies(zl_vfw_dialogs_${v} ${dll})
   endforeach()
+  # the same program under a name that asks for saving on OK
+  add_custom_command(TARGET zl_vfw_dialogs_sse2 POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zl_vfw_dialogs_sse2>
+                             ${CMAKE_BINARY_DIR}/bin/msi-afterburner-dialogs.exe)
+  add_test(NAME vfw_dialogs_save_on_ok
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-display-test.sh --shots=${CMAKE_BINARY_DIR}/vfw-shots
+                   ${CMAKE_BINARY_DIR}/bin/msi-afterburner-dialogs.exe --driver=zephlane.dll
+                   --gtest_filter=Dialogs.SaveOnOk* --gtest_brief=1)
   add_test(NAME vfw_dialog_resources
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-dialog-resources.sh ${CMAKE_RC_COMPILER}
                    $<TARGET_FILE:zephlane> ${CMAKE_CURRENT_LIST_DIR}/dialogs.expected.rc)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -241,6 +242,41 @@ TEST_F(Dialogs, IgnoredClientConfigWarnsAndSavesOnlyAsDefault) {
     ASSERT_TRUE(ReadDword("Software\\Zephlane\\Z8Y2", "CompMethod", method));
     EXPECT_EQ(method, 2u);
     EXPECT_EQ(ValueNames("Software\\Zephlane\\Z8Y2").size(), 9u);
+}
+
+bool RunAsAfterburner() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    for (char& c : p)
+        c = char(std::tolower(uint8_t(c)));
+    return p.find("msi") != std::string::npos && p.find("afterburner") != std::string::npos;
+}
+
+// A program that keeps no codec settings: OK saves the variant's defaults.
+TEST_F(Dialogs, SaveOnOkForProgramsThatKeepNoSettings) {
+    if (!RunAsAfterburner())
+        GTEST_SKIP() << "runs under a program name with msi and afterburner in it";
+    Instance in("Z8Y2");
+    ASSERT_TRUE(in.id);
+    WithRobot([&] { in.Send(ICM_CONFIGURE, 0, 0); },
+              [] {
+                  HWND d = WaitDialog(kInstanceTitle.c_str());
+                  ASSERT_TRUE(d);
+                  EXPECT_FALSE(Visible(d, 40011));
+                  EXPECT_EQ(Text(d, IDOK), "Save as default and Close");
+                  RECT ok, cancel;
+                  GetWindowRect(GetDlgItem(d, IDOK), &ok);
+                  GetWindowRect(GetDlgItem(d, IDCANCEL), &cancel);
+                  EXPECT_EQ(ok.right - ok.left, 2 * (cancel.right - cancel.left)); // twice as wide
+                  Shot(d, "dialog104-save-on-ok");
+                  ComboSelect(d, 40002, 0);
+                  Press(d, IDOK);
+              });
+    EXPECT_EQ(in.State()[3], 2);
+    DWORD method = 0;
+    ASSERT_TRUE(ReadDword("Software\\Zephlane\\Z8Y2", "CompMethod", method));
+    EXPECT_EQ(method, 2u);
 }
 
 // Last: leaves the saved settings for the script's registry query.

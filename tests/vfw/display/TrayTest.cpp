@@ -218,6 +218,14 @@ using DriverProcFn = LRESULT(WINAPI*)(DWORD_PTR, HDRVR, UINT, LPARAM, LPARAM);
 TEST_F(Tray, DriverUnloadsRightAfterASession) {
     SetTrayShellHook(nullptr);
     for (int round = 0; round < 5; ++round) {
+        if (round == 0) { // the first session also shows its balloon
+            HKEY k;
+            RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zephlane", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                            nullptr);
+            const DWORD v = 3;
+            RegSetValueExA(k, "NotificationSettings", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+            RegCloseKey(k);
+        }
         HMODULE dll = LoadLibraryA("zephlane.dll");
         ASSERT_TRUE(dll);
         auto proc = reinterpret_cast<DriverProcFn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "DriverProc")));
@@ -239,6 +247,8 @@ TEST_F(Tray, DriverUnloadsRightAfterASession) {
         proc(id, nullptr, 0x4009, 0, 0);
         proc(id, nullptr, DRV_CLOSE, 0, 0);
         FreeLibrary(dll);
+        if (round == 0)
+            RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zephlane");
     }
     // the last notifier thread lets the DLL go when it ends
     for (int i = 0; i < 250 && GetModuleHandleA("zephlane.dll"); ++i)
