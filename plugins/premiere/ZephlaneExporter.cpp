@@ -22,6 +22,9 @@ int64_t Gcd(int64_t a, int64_t b) {
     return a == 0 ? 1 : a;
 }
 
+// Sample rates beyond what a WAVE header holds count as none.
+bool UsableSampleRate(double rate) { return rate >= 1 && rate <= 4294967295.0; }
+
 } // namespace
 
 ZephlaneExporter::ZephlaneExporter(ExporterSuites* suites, const exDoExportRec* rec)
@@ -58,7 +61,8 @@ ZephlaneExporter::ZephlaneExporter(ExporterSuites* suites, const exDoExportRec* 
     m_channelType = c.get(ZL_PARAM_AUDIO_CHANNELS).value.intValue;
     m_sampleType = c.get(ZL_PARAM_AUDIO_SAMPLE_TYPE).value.intValue;
 
-    m_suites->time.Get<PrSDKTimeSuite>()->GetTicksPerAudioSample(float(m_audioRate), &m_ticksPerSample);
+    m_suites->time.Get<PrSDKTimeSuite>()->GetTicksPerAudioSample(UsableSampleRate(m_audioRate) ? float(m_audioRate) : 0.0f,
+                                                                 &m_ticksPerSample);
     m_numSampleFrames = m_ticksPerSample > 0 ? m_exportDuration / m_ticksPerSample : 0;
 
     m_numChannels = GetNumberOfAudioChannels(m_channelType);
@@ -143,6 +147,8 @@ void ZephlaneExporter::StartExportJob() {
         throw Exporter::ExportError(exportReturn_ErrOther,
                                     FormatStdString("Invalid frame duration: %lld ticks per frame, %lld ticks per second",
                                                     (long long)m_ticksPerFrame, (long long)m_ticksPerSecond));
+    if (m_exportRec->exportAudio != 0 && !UsableSampleRate(m_audioRate))
+        throw Exporter::ExportError(exportReturn_ErrOther, FormatStdString("Invalid audio sample rate: %g", m_audioRate));
     if (m_exportRec->exportAudio != 0 && m_ticksPerSample <= 0)
         throw Exporter::ExportError(exportReturn_ErrOther, FormatStdString("Invalid audio sample duration: %lld ticks",
                                                                            (long long)m_ticksPerSample));

@@ -174,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                         s.host.setTime(ZL_PARAM_FPS, 1000003);
                     },
                     "Frame rate does not fit the AVI stream header"},
+        FailureCase{"sample_rate", 6, [](ExporterSession& s) { s.host.setFloat(ZL_PARAM_AUDIO_RATE, 1e300); },
+                    "Invalid audio sample rate"},
         FailureCase{"loop", 4, [](ExporterSession& s) { s.host.loopResult = 4; }, "DoMultiPassExportLoop() failed: 4"},
         FailureCase{"get_audio", 27, [](ExporterSession& s) { s.host.getAudioResult = 27; }, "GetAudio() failed: 27"},
         FailureCase{"missing_suite", 6, [](ExporterSession& s) { s.host.refused.insert(kPrSDKSequenceAudioSuite); },
@@ -229,7 +231,11 @@ TEST(PremiereExportLog, PathLengthBoundsTheText) {
     s.host.setInt(ZL_PARAM_EXPORT_LOG, 1);
     s.host.pathLengthExtra = -1;
     ASSERT_EQ(s.exportFrames(2, false), 0);
-    EXPECT_TRUE(std::filesystem::exists(s.host.outputPath + ".log"));
+    const std::vector<uint8_t> bytes = ReadBytes(s.host.outputPath + ".log");
+    const std::string text(bytes.begin(), bytes.end());
+    // without audio the Audio block holds its first line alone
+    EXPECT_NE(text.find("\nAudio\n=====\nexportInfoP->exportAudio: 0\n\nInitializing compressor: "), std::string::npos)
+        << text;
 }
 
 TEST(PremiereExportLog, UnusablePathsDisableTheLog) {

@@ -2,6 +2,7 @@
 // ICM_CONFIGURE, driven and read back from a second thread.
 #include <windows.h>
 #include <vfw.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,23 @@ struct Instance {
     }
 };
 
+BOOL CALLBACK CountTools(HWND w, LPARAM l) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && std::string(cls) == "tooltips_class32")
+        *reinterpret_cast<int*>(l) += int(SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0));
+    return TRUE;
+}
+
+// tools of every tooltip window of the process
+int ToolCount() {
+    int n = 0;
+    EnumWindows(CountTools, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
 const std::string kInstanceTitle =
     std::string("Zephlane - YUV 4:2:2 ") + (sizeof(void*) == 8 ? "(64 bit)" : "(32 bit)") + " compression settings";
 
@@ -197,6 +215,9 @@ TEST_F(Dialogs, InstanceDialogChangesTheInstance) {
                   EXPECT_EQ(ComboCount(d, 40006), 4);
                   EXPECT_EQ(ComboText(d, 40006, 3), "YUV 4:2:2 - (YUY2,YUYV,UYVY,2vuy,HDYC)");
                   Shot(d, "dialog104-instance");
+                  // eight tips, the thread edit's second one and "Save as default"
+                  EXPECT_EQ(ToolCount(), 10);
+                  SendMessageA(d, WM_HELP, 0, 0); // pops the tip up at once
                   ComboSelect(d, 40002, 1); // Median
                   ComboSelect(d, 40006, 3);
                   Click(d, 40009);
