@@ -21,6 +21,12 @@ int initCount = 0;
 
 constexpr char16_t kPluginName[] = u"Zephlane Import/Export Filter";
 
+#ifndef ZL_VEGAS_LOG
+#define ZL_VEGAS_LOG 0
+#endif
+// the process's log, switched by the build
+PluginLogModule logModule(ZL_VEGAS_LOG != 0, false, "vegas", "zephlane_vegas");
+
 void FirstCallInit() {
     if (initialised)
         return;
