@@ -1,5 +1,6 @@
 // The export log beside the output file and its dump of the settings.
 #include "ExporterNames.h"
+#include "ExporterParams.h"
 #include "ZephlaneExporter.h"
 
 #include "Riff.h"
@@ -30,17 +31,6 @@ FILE* OpenTextFile(const std::u16string& path) {
 #else
     return std::fopen(WideToUtf8(path).c_str(), "w");
 #endif
-}
-
-int64_t Gcd(int64_t a, int64_t b) {
-    a = std::llabs(a);
-    b = std::llabs(b);
-    while (b != 0) {
-        const int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a == 0 ? 1 : a;
 }
 
 std::string FormatEntry(PrPixelFormat format) {
@@ -150,7 +140,7 @@ void ZephlaneExporter::DumpExportSettings() {
         s << "ADBEVideoCodec:        " << CodeText(m_subType) << "\n";
         s << "ADBEVideoWidth:        " << m_width << "\n";
         s << "ADBEVideoHeight:       " << m_height << "\n";
-        const int64_t g = Gcd(m_ticksPerSecond, m_ticksPerFrame);
+        const int64_t g = GreatestCommonDivisor(m_ticksPerSecond, m_ticksPerFrame);
         s << "ADBEVideoFPS:          " << m_ticksPerFrame << " ticks/frame, "
           << double(m_ticksPerSecond) / double(m_ticksPerFrame) << " (" << m_ticksPerSecond / g << "/"
           << m_ticksPerFrame / g << ") fps\n";

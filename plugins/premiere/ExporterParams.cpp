@@ -142,18 +142,18 @@ const SubTypeInfo& CurrentCodec(const ParamContext& c) {
     return GetSubTypeInfo_by_subType(uint32_t(c.get(ZL_PARAM_CODEC).value.intValue));
 }
 
-int64_t Gcd(int64_t a, int64_t b) {
+} // namespace
+
+int64_t GreatestCommonDivisor(int64_t a, int64_t b) {
     a = std::llabs(a);
     b = std::llabs(b);
     while (b != 0) {
-        int64_t t = a % b;
+        const int64_t t = a % b;
         a = b;
         b = t;
     }
     return a == 0 ? 1 : a;
 }
-
-} // namespace
 
 exParamValues ParamContext::get(const char* id) const {
     exParamValues values{};
@@ -340,7 +340,7 @@ int32_t PostProcessParams(ExporterSuites& suites, const exPostProcessParamsRec* 
     AddChoice(c, ZL_PARAM_ASPECT, Ratio(1, 1), u"Square pixels (1.0)");
     {
         const prRatio r = aspect.value.ratioValue;
-        const int64_t g = Gcd(r.numerator, r.denominator);
+        const int64_t g = GreatestCommonDivisor(r.numerator, r.denominator);
         const bool match = r.numerator / g == 1 && r.denominator / g == 1;
         if (!match || aspect.hidden != 0) {
             if (!match)

@@ -46,6 +46,8 @@ void SetIntValueList(const ParamContext& context, const char* id, const std::vec
 void UpdateColorSpaceList(const ParamContext& context);
 void UpdateRenderPixelFormatList(const ParamContext& context);
 void UpdateFormatRestrictions(const ParamContext& context);
+// Euclid's greatest common divisor, positive; 1 when it is 0.
+int64_t GreatestCommonDivisor(int64_t a, int64_t b);
 // The restriction text of a codec row and field order.
 std::string FormatRestrictionText(int32_t xSubsampling, int32_t ySubsampling, int32_t fieldType);
 

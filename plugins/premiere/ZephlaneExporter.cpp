@@ -11,17 +11,6 @@
 
 namespace {
 
-int64_t Gcd(int64_t a, int64_t b) {
-    a = std::llabs(a);
-    b = std::llabs(b);
-    while (b != 0) {
-        const int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a == 0 ? 1 : a;
-}
-
 // Sample rates beyond what a WAVE header holds count as none.
 bool UsableSampleRate(double rate) { return rate >= 1 && rate <= 4294967295.0; }
 
@@ -166,7 +155,7 @@ void ZephlaneExporter::StartExportJob() {
         throw Exporter::ExportError_ErrLastErrorSet(message, "ZephlaneExporter: Invalid video resolution");
 
     // stream rate and scale must fit their 32-bit fields
-    const int64_t g = Gcd(m_ticksPerSecond, m_ticksPerFrame);
+    const int64_t g = GreatestCommonDivisor(m_ticksPerSecond, m_ticksPerFrame);
     const int64_t rate = m_ticksPerSecond / g;
     const int64_t scale = m_ticksPerFrame / g;
     const int64_t microSecPerFrame = m_ticksPerFrame * 1000000 / m_ticksPerSecond;
