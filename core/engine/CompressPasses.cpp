@@ -283,6 +283,8 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
         coders[size_t(a)]->BuildFromFrequencies(alphabet, merged.data(), true);
         coders[size_t(a)]->deferPairRows = false;
     };
+    for (int32_t a = 0; a < planes; ++a)
+        mergedHistograms[a].resize(size_t(alphabet));
     constexpr int32_t kSlices = 16;
     threading::Prelude codes(planes);
     threading::Prelude pairRows(bits == 8 ? planes * kSlices : 0);

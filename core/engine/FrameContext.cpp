@@ -11,17 +11,14 @@ bool Zephlane::Interlaced(const CompressInfo& ci) const {
     return (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagInterlaced) != 0;
 }
 
-// A block height is usable for a frame of the route when it is positive, a
-// multiple of the route's vertical subsampling (twice it when interlaced) and
-// not above the frame height rounded up to whole default blocks.
-static bool BlockHeightValid(uint32_t bh, int32_t height, const RouteEntry& route, bool interlaced,
-                             int32_t defaultBlockHeight) {
+// A block height is usable for a frame of the route when it is positive,
+// below 2^31 and a multiple of the route's vertical subsampling (twice it
+// when interlaced). One above the frame height codes each plane as one band.
+bool BlockHeightFits(uint32_t bh, const RouteEntry& route, bool interlaced) {
     uint32_t sy = uint32_t(std::max(route.backend->SubsamplingY(), route.frontend->hostBackend->SubsamplingY()));
     if (interlaced)
         sy *= 2;
-    const uint64_t d = uint64_t(defaultBlockHeight);
-    const uint64_t limit = (uint64_t(height) + d - 1) / d * d;
-    return bh != 0 && bh % sy == 0 && bh <= limit;
+    return bh != 0 && bh <= uint32_t(INT32_MAX) && bh % sy == 0;
 }
 
 bool Zephlane::InitCompressInfo(CompressInfo& ci, const uint8_t* h, int32_t hostFormat) {
@@ -72,9 +69,19 @@ bool Zephlane::InitDecompressInfo(CompressInfo& ci, const uint8_t* h, uint32_t l
 bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
     const uint8_t* h = ci.activeHeader;
     const uint32_t bh = header::Read32(h + header::kOffBlockHeight);
-    if (bh != 0 && !BlockHeightValid(bh, header::Height(h), ci.route, Interlaced(ci), blockHeight))
+    if (bh != 0 && !BlockHeightFits(bh, ci.route, Interlaced(ci)))
         return false;
     PlanBlocks(ci);
+
+    // coders carry over only to a stream of the same plane count and bit
+    // depth; blocks of other streams find no coder and are skipped
+    const ImgProcBackend& coded = *ci.route.backend;
+    bool keepCoders = coded.PlaneCount() == coderPlaneCount;
+    for (const auto& c : coders)
+        keepCoders = keepCoders && c && c->symbolBits == coded.BitDepth();
+    if (!keepCoders)
+        coders.clear();
+    coderPlaneCount = coded.PlaneCount();
 
     flipInEffect = false;
     if (flipRequested) {
@@ -112,6 +119,7 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
 }
 
 void Zephlane::PlanBlocks(CompressInfo& ci) {
+    plannedBlockHeight = -1; // until the table below is whole
     const uint8_t* h = ci.activeHeader;
     const int32_t width = header::Width(h), height = header::Height(h);
     const int32_t bh = int32_t(header::Read32(h + header::kOffBlockHeight));
@@ -125,14 +133,17 @@ void Zephlane::PlanBlocks(CompressInfo& ci) {
     blocks.clear();
     blocks.resize(size_t(planes) * size_t(bands));
     const int32_t limit = CodeLengthLimit(b.BitDepth());
+    const size_t alphabet = size_t(1) << b.BitDepth();
     for (int32_t p = 0; p < planes; ++p) {
         const int32_t pw = b.PlaneWidth(p, width);
         const int32_t blockRows = b.PlaneRows(p, bh);
         const int32_t planeRows = b.PlaneRows(p, height);
         for (int32_t k = 0; k < bands; ++k) {
             BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(k)];
-            if (ci.encoding)
+            if (ci.encoding) {
                 blk.encodeBuffer.assign(size_t(int64_t(pw) * limit * blockRows / 8 + 128), 0);
+                blk.histogram.resize(alphabet); // filled by every frame's predict pass
+            }
             blk.coder = p;
             blk.plane = p;
             blk.band = k;

@@ -133,19 +133,11 @@ int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_
                                  uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
                                  int32_t& coderCount) {
     uint8_t* A = ci.activeHeader;
-    const int32_t height = int32_t(header::Read32(A + header::kOffHeight));
     const uint32_t streamBlockHeight = header::Read32(A + header::kOffBlockHeight);
     const uint32_t bh = frameBlockHeight != 0 ? frameBlockHeight : streamBlockHeight;
     // the block height in force is outside input
-    {
-        uint32_t sy = uint32_t(std::max(ci.route.backend->SubsamplingY(),
-                                        ci.route.frontend->hostBackend->SubsamplingY()));
-        if (Interlaced(ci))
-            sy *= 2;
-        const uint64_t d = uint64_t(blockHeight);
-        if (bh == 0 || bh % sy != 0 || bh > (uint64_t(height) + d - 1) / d * d)
-            return DECOMPRESS_CORRUPT;
-    }
+    if (!BlockHeightFits(bh, ci.route, Interlaced(ci)))
+        return DECOMPRESS_CORRUPT;
     header::Write32(A + header::kOffBlockHeight, bh);
     if (int32_t(bh) != plannedBlockHeight)
         PlanBlocks(ci);

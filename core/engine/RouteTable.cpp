@@ -181,8 +181,9 @@ ProcessingObjectsHolder::ProcessingObjectsHolder() : objects(std::make_unique<Pr
 ProcessingObjectsHolder::~ProcessingObjectsHolder() = default;
 
 void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
-    routeTable.clear();
-    RouteAdder add(routeTable);
+    // built aside, so that a failure leaves the table in use whole
+    RouteMap next;
+    RouteAdder add(next);
     AddAllRoutes(add, *processing.objects, ChooseMatrix(colourSpace, fullRange), fullRange);
 
     // copies under (format, ANY) of the route to the default counterpart
@@ -190,13 +191,13 @@ void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
         int32_t c = int32_t(formatTables->defaultCounterpart[f]);
         if (c == 0)
             continue;
-        auto it = routeTable.find({f, c});
-        if (it != routeTable.end())
-            routeTable[{f, kFormatAny}] = it->second;
+        auto it = next.find({f, c});
+        if (it != next.end())
+            next[{f, kFormatAny}] = it->second;
     }
 
     // decode masks of the 8-bit YUV formats
-    for (auto it = routeTable.begin(); it != routeTable.end();) {
+    for (auto it = next.begin(); it != next.end();) {
         const int32_t f = it->first.first, s = it->first.second;
         const int32_t n = (s >= 0 && s <= 255) ? int32_t(formatTables->native[s]) : 0;
         int32_t mask = -1;
@@ -209,20 +210,21 @@ void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
         default: masked = false; break;
         }
         if (masked && !((uint32_t(mask) >> uint32_t(n - 101)) & 1u))
-            it = routeTable.erase(it);
+            it = next.erase(it);
         else
             ++it;
     }
 
     // family switches
-    for (auto it = routeTable.begin(); it != routeTable.end();) {
+    for (auto it = next.begin(); it != next.end();) {
         const int32_t bits = it->second.backend->BitDepth();
         const bool keep = bits == 8 ? enable8BitFormats : (bits > 8 && enableHighBitDepthFormats);
         if (keep)
             ++it;
         else
-            it = routeTable.erase(it);
+            it = next.erase(it);
     }
+    routeTable.swap(next);
 }
 
 const RouteEntry* Zephlane::FindRoute(int32_t first, int32_t second) const {

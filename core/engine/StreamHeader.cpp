@@ -82,6 +82,9 @@ bool Zephlane::AcceptStreamHeader(const uint8_t* bytes, uint32_t length, int32_t
         return false;
     if (h[kOffColorSpace] > 2)
         return false;
+    const uint32_t bh = Read32(h + kOffBlockHeight);
+    if (bh != 0 && !BlockHeightFits(bh, *route, (Read32(h + kOffFlags) & kFlagInterlaced) != 0))
+        return false;
     return FrameGeometryValid(int32_t(width), int32_t(height), h[kOffFormat], *route);
 }
 

@@ -102,6 +102,10 @@ struct CompressInfo {
     bool encoding = false;
 };
 
+// A stream's or frame's block height is usable with the route: positive,
+// below 2^31, a multiple of the vertical subsampling (twice it when interlaced).
+bool BlockHeightFits(uint32_t blockHeight, const RouteEntry& route, bool interlaced);
+
 // The results of the engine's frame drivers.
 enum DecompressResult : int32_t { DECOMPRESS_OK = 0, DECOMPRESS_BAD_PLANES = -1, DECOMPRESS_MISMATCH = -2,
                                   DECOMPRESS_CORRUPT = -3 };
@@ -175,6 +179,7 @@ public:
     bool enable8BitFormats;
     bool enableHighBitDepthFormats;
     std::vector<std::unique_ptr<HuffCoder>> coders;
+    int32_t coderPlaneCount = 0; // plane count of the stream the coders belong to
     std::map<int32_t, int32_t> codeLengthLimits;
     std::vector<uint64_t> mergedHistograms[4];
     const FormatTables* formatTables;
