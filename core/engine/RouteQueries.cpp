@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -59,12 +59,12 @@ bool Zephlane::FormatHasAlpha(int32_t format) const {
     return r && r->backend->PlaneCount() == 4;
 }
 
-int32_t Zephlane::DefaultOutputFormat(const uint8_t* header) const { return DefaultCounterpart(header[9]); }
+int32_t Zephlane::DefaultOutputFormat(const StreamHeader& header) const { return DefaultCounterpart(header.format); }
 
 bool Zephlane::IsRouteSupported(int32_t format, int32_t compressedFormat, uint32_t width, uint32_t height) const {
     if (uint32_t(format) > 255)
         return false;
-    const int32_t n = int32_t(formatTables->native[format]);
+    const int32_t n = NativeFormat(format);
     if (n == 0)
         return false;
     if (!((uint32_t(encodeState.InputColorSpace) >> uint32_t(n - 101)) & 1u))

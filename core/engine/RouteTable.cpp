@@ -3,7 +3,7 @@
 
 #include "engine/FormatTables.h"
 #include "engine/ProcessingObjects.h"
-#include "engine/Zephlane.h"
+#include "engine/Settings.h"
 
 namespace zl {
 
@@ -177,14 +177,16 @@ void AddAllRoutes(RouteAdder& add, ProcessingObjects& o, MatrixIndex m, bool r) 
 
 } // namespace
 
-ProcessingObjectsHolder::ProcessingObjectsHolder() : objects(std::make_unique<ProcessingObjects>()) {}
-ProcessingObjectsHolder::~ProcessingObjectsHolder() = default;
+RouteTable::RouteTable() : objects_(std::make_unique<ProcessingObjects>()) {}
+RouteTable::~RouteTable() = default;
 
-void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
+void RouteTable::Build(int32_t colourSpace, bool fullRange, const GlobalCodecSettings& settings, bool enable8Bit,
+                       bool enableHighBitDepth) {
+    const FormatTables* formatTables = GetFormatTables();
     // built aside, so that a failure leaves the table in use whole
     RouteMap next;
     RouteAdder add(next);
-    AddAllRoutes(add, *processing.objects, ChooseMatrix(colourSpace, fullRange), fullRange);
+    AddAllRoutes(add, *objects_, ChooseMatrix(colourSpace, fullRange), fullRange);
 
     // copies under (format, ANY) of the route to the default counterpart
     for (int32_t f = 0; f < 256; ++f) {
@@ -218,28 +220,18 @@ void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
     // family switches
     for (auto it = next.begin(); it != next.end();) {
         const int32_t bits = it->second.backend->BitDepth();
-        const bool keep = bits == 8 ? enable8BitFormats : (bits > 8 && enableHighBitDepthFormats);
+        const bool keep = bits == 8 ? enable8Bit : (bits > 8 && enableHighBitDepth);
         if (keep)
             ++it;
         else
             it = next.erase(it);
     }
-    routeTable.swap(next);
+    map_.swap(next);
 }
 
-const RouteEntry* Zephlane::FindRoute(int32_t first, int32_t second) const {
-    auto it = routeTable.find({first, second});
-    return it == routeTable.end() ? nullptr : &it->second;
-}
-
-void Zephlane::SetEnable8BitFormats(bool on) {
-    enable8BitFormats = on;
-    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
-}
-
-void Zephlane::SetEnableHighBitDepthFormats(bool on) {
-    enableHighBitDepthFormats = on;
-    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
+const RouteEntry* RouteTable::Find(int32_t first, int32_t second) const {
+    auto it = map_.find({first, second});
+    return it == map_.end() ? nullptr : &it->second;
 }
 
 } // namespace zl
