@@ -239,7 +239,7 @@ TEST_F(StreamFaults, CoderModesAfterEveryBitDepthOnOneHandle) {
         int32_t host, comp, bits;
     };
     const Depth depths[] = {
-        {ZEPHLANE_FORMAT_BGRX, ZEPHLANE_FORMAT_COMP_RGB, 8},
+        {ZEPHLANE_FORMAT_YV24, ZEPHLANE_FORMAT_COMP_YUV444, 8},
         {ZEPHLANE_FORMAT_GBRP_10, ZEPHLANE_FORMAT_COMP_10_RGB, 10},
         {ZEPHLANE_FORMAT_GBRP_12, ZEPHLANE_FORMAT_COMP_12_RGB, 12},
         {ZEPHLANE_FORMAT_GBRP_14, ZEPHLANE_FORMAT_COMP_14_RGB, 14},
