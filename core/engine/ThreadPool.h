@@ -49,15 +49,10 @@ WorkT<F> MakeWork(int32_t count, F f) {
     return WorkT<F>(count, std::move(f));
 }
 
-// Thrown by the items that waited for a prelude task that failed.
-struct PreludeFailed : std::exception {
-    const char* what() const noexcept override { return "prelude task failed"; }
-};
-
 // Tasks that must all be done before the items of a loop go on: the first
 // threads into the items run them, each task once, and every item waits
 // until all are done. A task that throws counts as done: its exception goes
-// on, and every item that waited throws PreludeFailed.
+// on, and every item that waited rethrows it.
 class Prelude {
 public:
     explicit Prelude(int32_t n) : count_(n) {}
@@ -68,7 +63,8 @@ public:
             try {
                 task(i);
             } catch (...) {
-                failed_.store(true, std::memory_order_relaxed);
+                if (!failed_.exchange(true, std::memory_order_relaxed))
+                    error_ = std::current_exception();
                 done_.fetch_add(1, std::memory_order_release);
                 throw;
             }
@@ -76,8 +72,10 @@ public:
         }
         if (done_.load(std::memory_order_acquire) < count_)
             Wait();
+        // every task is done here, the failed one's error_ published by its
+        // done_ increment
         if (failed_.load(std::memory_order_relaxed))
-            throw PreludeFailed();
+            std::rethrow_exception(error_);
     }
 
 private:
@@ -87,6 +85,7 @@ private:
     std::atomic<int32_t> next_{0};
     std::atomic<int32_t> done_{0};
     std::atomic<bool> failed_{false};
+    std::exception_ptr error_;
 };
 
 } // namespace threading

@@ -219,8 +219,8 @@ TEST(ThreadPool, ExceptionReachesOwnerAndPoolGoesOn) {
                     });
                 } catch (const std::bad_alloc&) {
                     caught = true;
-                } catch (const zl::threading::PreludeFailed&) {
-                    ADD_FAILURE() << "the first exception is the one rethrown";
+                } catch (...) {
+                    ADD_FAILURE() << "the exception thrown is the one rethrown";
                 }
                 // a thrower that never ran an item (its loop ended first) throws nothing
                 EXPECT_EQ(caught, thrown.load());
