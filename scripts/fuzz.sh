@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the decompression fuzzer (clang, address + undefined sanitizers,
-# libFuzzer) into the given build folder, replays the stored regression
-# inputs, then fuzzes for a bounded time. Exits non-zero on any finding.
+# Builds the fuzzers (clang, address + undefined sanitizers, libFuzzer) into
+# the given build folder: the decompression fuzzer and the AVI reader fuzzer.
+# Replays the stored regression inputs of both, then fuzzes each for its
+# share of one bounded time (three quarters decompression, one quarter AVI).
+# Exits non-zero on any finding.
 #   scripts/fuzz.sh [build-dir]
-# ZL_FUZZ_SECONDS (default 120) and ZL_FUZZ_JOBS (default: cores, at most 8)
-# change the run.
+# ZL_FUZZ_SECONDS (default 120, shared by both) and ZL_FUZZ_JOBS (default:
+# cores, at most 8) change the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,8 +23,11 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DZL_SANITIZE=address,undefined -DZL_BUILD_FUZZ=ON -DZL_BUILD_TESTS=ON -DZL_BUILD_BENCH=OFF \
   >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_replay -j "$cores"
+cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_replay zl_fuzz_avi zl_avi_fuzz_seeds -j "$cores"
 fuzzer=$dir/tests/fuzz/zl_fuzz_decompress
+avi_fuzzer=$dir/tests/fuzz/zl_fuzz_avi
+avi_seconds=$(( seconds / 4 ))
+seconds=$(( seconds - avi_seconds ))
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -30,6 +35,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "=== stored regression inputs"
 "$fuzzer" -runs=0 "$root/tests/fuzz/regressions" >"$dir/regressions.log" 2>&1 ||
   { tail -n 60 "$dir/regressions.log"; echo "fuzz: FAILED on a stored regression input (log: $dir/regressions.log)"; exit 1; }
+"$avi_fuzzer" -runs=0 -malloc_limit_mb=64 -rss_limit_mb=512 "$root/tests/fuzz/avi_regressions" >"$dir/avi-regressions.log" 2>&1 ||
+  { tail -n 60 "$dir/avi-regressions.log"; echo "fuzz: FAILED on a stored AVI input (log: $dir/avi-regressions.log)"; exit 1; }
 
 # Seeds: every stream at every size, progressive and interlaced, each mode,
 # so that each job starts from real frames rather than from nothing.
@@ -66,4 +73,28 @@ if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
   echo "fuzz: FAILED, $findings finding(s) in $artifacts after $runs runs (logs: $dir/fuzz-*.log); store the input in tests/fuzz/regressions/"
   exit 1
 fi
-echo "fuzz: ok, $runs runs in ${seconds}s on $jobs jobs, corpus $(ls "$corpus" | wc -l) inputs, no findings"
+echo "fuzz: decompression ok, $runs runs in ${seconds}s on $jobs jobs, corpus $(ls "$corpus" | wc -l) inputs, no findings"
+
+# AVI reader: seeds are files of the writer; allocations stay small.
+avi_corpus=$dir/avi-corpus
+avi_artifacts=$dir/avi-artifacts
+rm -rf "$avi_artifacts"
+mkdir -p "$avi_corpus" "$avi_artifacts"
+"$dir/tests/fuzz/zl_avi_fuzz_seeds" "$avi_corpus"
+echo "=== fuzzing the AVI reader for ${avi_seconds}s on $jobs jobs"
+rm -rf "$dir/avi-logs"; mkdir -p "$dir/avi-logs"
+cd "$dir/avi-logs"
+status=0
+"$avi_fuzzer" -jobs="$jobs" -workers="$jobs" -max_total_time="$avi_seconds" -timeout=10 -rss_limit_mb=512 \
+  -malloc_limit_mb=64 -max_len=8192 -artifact_prefix="$avi_artifacts/" -print_final_stats=1 "$avi_corpus" \
+  >"$dir/avi-fuzz.log" 2>&1 || status=$?
+findings=$(find "$avi_artifacts" -maxdepth 1 -type f | wc -l)
+runs=$(cat fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
+if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+  for f in fuzz-*.log; do
+    if grep -q -E 'ERROR|SUMMARY|avi fuzz:' "$f"; then grep -E -A40 'ERROR|avi fuzz:' "$f" | head -n 60; break; fi
+  done
+  echo "fuzz: FAILED, $findings AVI finding(s) in $avi_artifacts after $runs runs (logs: $dir/avi-logs/fuzz-*.log); store the input in tests/fuzz/avi_regressions/"
+  exit 1
+fi
+echo "fuzz: AVI reader ok, $runs runs in ${avi_seconds}s on $jobs jobs, corpus $(ls "$avi_corpus" | wc -l) inputs, no findings"

@@ -1,0 +1,329 @@
+#include "HostApi.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace resolve {
+
+namespace {
+std::atomic<EntryFunction> g_entry{nullptr};
+std::atomic<uint32_t> g_version{0};
+}
+
+void SetHostEntry(uint32_t version, EntryFunction entry)
+{
+    g_version = version;
+    g_entry = entry;
+}
+
+EntryFunction HostEntry() { return g_entry.load(); }
+
+} // namespace resolve
+
+using resolve::HostEntry;
+namespace HostMsg = resolve::HostMsg;
+namespace PropType = resolve::PropType;
+
+void HostLog(uint32_t level, const char* format, ...)
+{
+    char text[4095];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0)
+        text[0] = '\0';
+    if (auto entry = HostEntry())
+        entry(HostMsg::Log, level, static_cast<const char*>(text));
+}
+
+namespace IOPlugin {
+
+HostObjectRef::HostObjectRef(HostObject object) : m_object(object)
+{
+    if (m_object) {
+        uint32_t count = 0;
+        HostEntry()(HostMsg::AddRef, m_object, &count);
+    }
+}
+
+HostObjectRef& HostObjectRef::operator=(HostObjectRef&& other) noexcept
+{
+    if (this != &other)
+        adopt(std::exchange(other.m_object, nullptr));
+    return *this;
+}
+
+void HostObjectRef::reset()
+{
+    if (m_object) {
+        uint32_t count = 0;
+        HostEntry()(HostMsg::Release, std::exchange(m_object, nullptr), &count);
+    }
+}
+
+HostObject HostObjectRef::create(const resolve::Uuid& kind, bool& refused)
+{
+    HostObject object = nullptr;
+    refused = HostEntry()(HostMsg::Create, kind.bytes, &object) != resolve::kHostOk;
+    return object;
+}
+
+HostPropertyCollectionRef HostPropertyCollectionRef::Create()
+{
+    bool refused = false;
+    HostObject object = create(resolve::kPropertyCollectionKind, refused);
+    if (refused)
+        HostLog(0, "Plugin Failed to create a property bag");
+    HostPropertyCollectionRef ref;
+    ref.adopt(object);
+    return ref;
+}
+
+int32_t HostPropertyCollectionRef::set(const char* key, uint32_t type, const void* value, uint32_t count) const
+{
+    if (!m_object)
+        return resolve::Result::Failed;
+    return HostEntry()(HostMsg::SetProperty, m_object, key, type, value, count);
+}
+
+int32_t HostPropertyCollectionRef::setText(const char* key, const char* text, uint32_t count) const
+{
+    return set(key, PropType::Text, text, count);
+}
+
+int32_t HostPropertyCollectionRef::setInt32(const char* key, int32_t value) const
+{
+    return set(key, PropType::Int32, &value, 1);
+}
+
+int32_t HostPropertyCollectionRef::setInt64(const char* key, int64_t value) const
+{
+    return set(key, PropType::Int64, &value, 1);
+}
+
+int32_t HostPropertyCollectionRef::setUInt8(const char* key, uint8_t value) const
+{
+    return set(key, PropType::UInt8, &value, 1);
+}
+
+int32_t HostPropertyCollectionRef::get(const char* key, uint32_t& type, const void*& value, uint32_t& count) const
+{
+    type = 0;
+    value = nullptr;
+    count = 0;
+    if (!m_object)
+        return resolve::Result::Failed;
+    return HostEntry()(HostMsg::GetProperty, m_object, key, &type, &value, &count);
+}
+
+namespace {
+// The property's value when the get succeeds with this type and count.
+const void* Typed(const HostPropertyCollectionRef& c, const char* key, uint32_t wantType, uint32_t wantCount)
+{
+    uint32_t type, count;
+    const void* value;
+    if (c.get(key, type, value, count) != resolve::kHostOk || type != wantType || count != wantCount || !value)
+        return nullptr;
+    return value;
+}
+}
+
+bool HostPropertyCollectionRef::getInt32s(const char* key, int32_t* values, uint32_t count) const
+{
+    const void* v = Typed(*this, key, PropType::Int32, count);
+    if (v)
+        std::memcpy(values, v, sizeof(int32_t) * count);
+    return v != nullptr;
+}
+
+bool HostPropertyCollectionRef::getUInt32(const char* key, uint32_t& value) const
+{
+    const void* v = Typed(*this, key, PropType::Int32, 1);
+    if (v)
+        std::memcpy(&value, v, sizeof value);
+    return v != nullptr;
+}
+
+bool HostPropertyCollectionRef::getInt64(const char* key, int64_t& value) const
+{
+    const void* v = Typed(*this, key, PropType::Int64, 1);
+    if (v)
+        std::memcpy(&value, v, sizeof value);
+    return v != nullptr;
+}
+
+bool HostPropertyCollectionRef::getUInt8(const char* key, uint8_t& value) const
+{
+    const void* v = Typed(*this, key, PropType::UInt8, 1);
+    if (v)
+        std::memcpy(&value, v, sizeof value);
+    return v != nullptr;
+}
+
+bool HostPropertyCollectionRef::getText(const char* key, std::string& text) const
+{
+    uint32_t type, count;
+    const void* value;
+    if (get(key, type, value, count) != resolve::kHostOk || type != PropType::Text)
+        return false;
+    const auto* bytes = static_cast<const char*>(value);
+    text.assign(bytes && count > 0 ? bytes : "", bytes && count > 0 ? count : 0);
+    // a terminating zero that the count includes is not part of the text
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return true;
+}
+
+bool HostPropertyCollectionRef::getBytes(const char* key, const void*& value, uint32_t& count) const
+{
+    uint32_t type;
+    if (get(key, type, value, count) != resolve::kHostOk || (!value && count > 0)) {
+        value = nullptr;
+        count = 0;
+        return false;
+    }
+    return true;
+}
+
+int32_t HostListRef::append(const HostObjectRef& item) const
+{
+    if (!m_object || !item)
+        return resolve::Result::Failed;
+    return HostEntry()(HostMsg::ListAppend, m_object, item.handle()) == resolve::kHostOk ? 0 : resolve::Result::Failed;
+}
+
+HostBufferRef HostBufferRef::Create()
+{
+    bool refused = false;
+    HostObject object = create(resolve::kBufferKind, refused);
+    if (refused)
+        HostLog(0, "Plugin Failed to create a buffer");
+    HostBufferRef ref;
+    ref.adopt(object);
+    return ref;
+}
+
+int32_t HostBufferRef::resize(uint64_t size) const
+{
+    if (!m_object)
+        return resolve::Result::Failed;
+    return HostEntry()(HostMsg::BufferResize, m_object, size);
+}
+
+int32_t HostBufferRef::lock(void*& data, uint64_t& size) const
+{
+    data = nullptr;
+    size = 0;
+    if (!m_object)
+        return resolve::Result::Failed;
+    int32_t r = HostEntry()(HostMsg::BufferLock, m_object, &data, &size);
+    if (r != resolve::kHostOk) {
+        data = nullptr;
+        size = 0;
+    }
+    return r;
+}
+
+int32_t HostBufferRef::unlock() const
+{
+    if (!m_object)
+        return resolve::Result::Failed;
+    return HostEntry()(HostMsg::BufferUnlock, m_object);
+}
+
+int32_t HostCodecCallbackRef::send(const HostBufferRef& packet) const
+{
+    if (!m_object)
+        return resolve::Result::NoCallback;
+    return HostEntry()(HostMsg::SendPacket, m_object, packet.handle());
+}
+
+uint32_t IPluginObjRef::addRef()
+{
+    return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+uint32_t IPluginObjRef::release()
+{
+    int32_t n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0)
+        delete this;
+    return static_cast<uint32_t>(n);
+}
+
+int32_t IPluginCodecRef::handleMessage(uint32_t message, va_list* args)
+{
+    namespace M = resolve::PluginMsg;
+    switch (message) {
+    case M::CodecInit:
+    case M::CodecFlush:
+        return 0;
+    case M::CodecOpen: {
+        HostPropertyCollectionRef job(va_arg(*args, HostObject));
+        return open(job);
+    }
+    case M::CodecSetCallback: {
+        HostObject callback = va_arg(*args, HostObject);
+        if (!m_callback)
+            m_callback = HostCodecCallbackRef(callback);
+        return 0;
+    }
+    case M::CodecEncode: {
+        HostBufferRef frame(va_arg(*args, HostObject));
+        return encode(frame);
+    }
+    case M::CodecIsKeyFrameOnly: {
+        (void)va_arg(*args, uint32_t);
+        if (bool* out = va_arg(*args, bool*))
+            *out = true;
+        return 0;
+    }
+    case M::CodecNeedsFlush:
+        if (bool* out = va_arg(*args, bool*))
+            *out = false;
+        return 0;
+    default:
+        return resolve::Result::Unsupported;
+    }
+}
+
+int32_t IPluginContainerRef::handleMessage(uint32_t message, va_list* args)
+{
+    namespace M = resolve::PluginMsg;
+    switch (message) {
+    case M::ContainerInit:
+    case M::ContainerOpen: {
+        HostObject object = va_arg(*args, HostObject);
+        if (!object)
+            return resolve::Result::MissingArgument;
+        HostPropertyCollectionRef properties(object);
+        return message == M::ContainerInit ? init(properties) : openOutput(properties);
+    }
+    case M::ContainerAddTrack: {
+        HostObject track = va_arg(*args, HostObject);
+        HostObject codec = va_arg(*args, HostObject);
+        void** out = va_arg(*args, void**);
+        if (out)
+            *out = nullptr;
+        if (!track)
+            return resolve::Result::MissingArgument;
+        HostPropertyCollectionRef trackProperties(track), codecProperties(codec);
+        IPluginObjRef* writer = nullptr;
+        int32_t r = addTrack(trackProperties, codecProperties, writer);
+        if (r == 0) {
+            if (out)
+                *out = writer;
+            else
+                writer->release();
+        }
+        return r;
+    }
+    case M::ContainerFinalize:
+        return finalize();
+    default:
+        return resolve::Result::Unsupported;
+    }
+}
+
+} // namespace IOPlugin

@@ -1,0 +1,4 @@
+// Builds without Windows keep no registry key.
+#include "QtCodecInstance.h"
+
+void QtTouchRegistryKey() {}

@@ -1,0 +1,834 @@
+// Premiere Pro host ABI as the Zephlane importer and exporter use it: entries,
+// selectors, records, suites and the host's published values. Our own
+// declarations of what the plug-ins call and fill; record layouts beyond the
+// named fields are ours.
+#ifndef ZEPHLANE_PREMIERE_HOST_H
+#define ZEPHLANE_PREMIERE_HOST_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(_WIN32)
+#define PR_EXPORT extern "C" __declspec(dllexport)
+#else
+#define PR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// ---------------------------------------------------------------------------
+// Basic types
+
+using prInt32 = int32_t;
+using prUInt32 = uint32_t;
+using prInt64 = int64_t;
+using PrTime = int64_t;           // host ticks
+using prUTF16Char = char16_t;     // host texts are UTF-16
+using PrPixelFormat = int32_t;    // four characters, first one in the lowest byte
+using PrAudioSampleType = int32_t;
+using PrAudioChannelLabel = int32_t;
+using prSuiteError = int32_t;
+using PPixHand = struct PPixOpaque*;
+using imFileRef = void*;          // the file's system handle
+
+struct prRect {
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+};
+
+constexpr PrPixelFormat PrMakePixelFormat(char a, char b, char c, char d) {
+    return int32_t(uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+                   uint32_t(uint8_t(d)) << 24);
+}
+
+// A four-character code with the first character in the most significant byte.
+constexpr uint32_t PrFourCC(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
+}
+
+// ---------------------------------------------------------------------------
+// Pixel formats (the host's values)
+
+enum : PrPixelFormat {
+    PrPixelFormat_BGRA_4444_8u = PrMakePixelFormat('b', 'g', 'r', 'a'),
+    PrPixelFormat_VUYA_4444_8u = PrMakePixelFormat('v', 'u', 'y', 'a'),
+    PrPixelFormat_VUYA_4444_8u_709 = PrMakePixelFormat('V', 'U', 'Y', 'A'),
+    PrPixelFormat_ARGB_4444_8u = PrMakePixelFormat('a', 'r', 'g', 'b'),
+    PrPixelFormat_BGRX_4444_8u = PrMakePixelFormat('b', 'g', 'r', 'x'),
+    PrPixelFormat_VUYX_4444_8u = PrMakePixelFormat('v', 'u', 'y', 'x'),
+    PrPixelFormat_VUYX_4444_8u_709 = PrMakePixelFormat('v', 'u', 'x', '7'),
+    PrPixelFormat_XRGB_4444_8u = PrMakePixelFormat('x', 'r', 'g', 'b'),
+    PrPixelFormat_BGRP_4444_8u = PrMakePixelFormat('b', 'g', 'r', 'p'),
+    PrPixelFormat_VUYP_4444_8u = PrMakePixelFormat('v', 'u', 'y', 'p'),
+    PrPixelFormat_VUYP_4444_8u_709 = PrMakePixelFormat('v', 'u', 'p', '7'),
+    PrPixelFormat_PRGB_4444_8u = PrMakePixelFormat('p', 'r', 'g', 'b'),
+    PrPixelFormat_BGRA_4444_16u = PrMakePixelFormat('B', 'g', 'r', 'a'),
+    PrPixelFormat_VUYA_4444_16u = PrMakePixelFormat('V', 'u', 'y', 'a'),
+    PrPixelFormat_ARGB_4444_16u = PrMakePixelFormat('A', 'r', 'g', 'b'),
+    PrPixelFormat_BGRX_4444_16u = PrMakePixelFormat('B', 'g', 'r', 'x'),
+    PrPixelFormat_XRGB_4444_16u = PrMakePixelFormat('X', 'r', 'g', 'b'),
+    PrPixelFormat_BGRP_4444_16u = PrMakePixelFormat('B', 'g', 'r', 'p'),
+    PrPixelFormat_PRGB_4444_16u = PrMakePixelFormat('P', 'r', 'g', 'b'),
+    PrPixelFormat_BGRA_4444_32f = PrMakePixelFormat('B', 'G', 'r', 'a'),
+    PrPixelFormat_VUYA_4444_32f = PrMakePixelFormat('V', 'U', 'y', 'a'),
+    PrPixelFormat_VUYA_4444_32f_709 = PrMakePixelFormat('V', 'U', 'y', '7'),
+    PrPixelFormat_ARGB_4444_32f = PrMakePixelFormat('A', 'R', 'g', 'b'),
+    PrPixelFormat_BGRX_4444_32f = PrMakePixelFormat('B', 'G', 'r', 'x'),
+    PrPixelFormat_VUYX_4444_32f = PrMakePixelFormat('V', 'U', 'y', 'x'),
+    PrPixelFormat_VUYX_4444_32f_709 = PrMakePixelFormat('V', 'U', 'x', '7'),
+    PrPixelFormat_XRGB_4444_32f = PrMakePixelFormat('X', 'R', 'g', 'b'),
+    PrPixelFormat_BGRP_4444_32f = PrMakePixelFormat('B', 'G', 'r', 'p'),
+    PrPixelFormat_VUYP_4444_32f = PrMakePixelFormat('V', 'U', 'y', 'p'),
+    PrPixelFormat_VUYP_4444_32f_709 = PrMakePixelFormat('V', 'U', 'p', '7'),
+    PrPixelFormat_PRGB_4444_32f = PrMakePixelFormat('P', 'R', 'g', 'b'),
+    PrPixelFormat_RGB_444_10u = PrMakePixelFormat('R', 'G', 'B', '1'),
+    PrPixelFormat_YUYV_422_8u_601 = PrMakePixelFormat('y', 'u', 'y', '2'),
+    PrPixelFormat_YUYV_422_8u_709 = PrMakePixelFormat('y', 'u', 'y', '3'),
+    PrPixelFormat_UYVY_422_8u_601 = PrMakePixelFormat('u', 'y', 'v', 'y'),
+    PrPixelFormat_UYVY_422_8u_709 = PrMakePixelFormat('u', 'y', 'v', '7'),
+    PrPixelFormat_V210_422_10u_601 = PrMakePixelFormat('v', '2', '1', '0'),
+    PrPixelFormat_V210_422_10u_709 = PrMakePixelFormat('v', '2', '1', '1'),
+    PrPixelFormat_UYVY_422_32f_601 = PrMakePixelFormat('U', 'Y', 'v', 'y'),
+    PrPixelFormat_UYVY_422_32f_709 = PrMakePixelFormat('U', 'Y', 'v', '7'),
+    PrPixelFormat_BGRA_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'r', 'L'),
+    PrPixelFormat_BGRP_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'p', 'L'),
+    PrPixelFormat_BGRX_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'x', 'L'),
+    PrPixelFormat_ARGB_4444_32f_Linear = PrMakePixelFormat('A', 'R', 'g', 'L'),
+    PrPixelFormat_PRGB_4444_32f_Linear = PrMakePixelFormat('P', 'R', 'g', 'L'),
+    PrPixelFormat_XRGB_4444_32f_Linear = PrMakePixelFormat('X', 'R', 'g', 'L'),
+    PrPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', 'v', '1', '2'),
+    PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', 'v', 'i', '2'),
+    PrPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', 'v', '1', 'f'),
+    PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', 'v', 'i', 'f'),
+    PrPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', 'v', '1', '7'),
+    PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', 'v', 'i', '7'),
+    PrPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', 'v', '1', 'F'),
+    PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', 'v', 'i', 'F'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', '4', '1', '2'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', '4', 'i', '2'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', '4', '1', 'f'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', '4', 'i', 'f'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', '4', '1', '7'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', '4', 'i', '7'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', '4', '1', 'F'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', '4', 'i', 'F'),
+    PrPixelFormat_NTSCDV25 = PrMakePixelFormat('d', 'v', 'n', '2'),
+    PrPixelFormat_PALDV25 = PrMakePixelFormat('d', 'v', 'p', '2'),
+    PrPixelFormat_NTSCDV50 = PrMakePixelFormat('d', 'v', 'n', '5'),
+    PrPixelFormat_PALDV50 = PrMakePixelFormat('d', 'v', 'p', '5'),
+    PrPixelFormat_NTSCDV100_720p = PrMakePixelFormat('d', 'n', '1', '7'),
+    PrPixelFormat_PALDV100_720p = PrMakePixelFormat('d', 'p', '1', '7'),
+    PrPixelFormat_NTSCDV100_1080i = PrMakePixelFormat('d', 'n', '1', '1'),
+    PrPixelFormat_PALDV100_1080i = PrMakePixelFormat('d', 'p', '1', '1'),
+    PrPixelFormat_Raw = PrMakePixelFormat('r', 'a', 'w', 'r'),
+    PrPixelFormat_Invalid = PrMakePixelFormat('b', 'a', 'd', 'f'),
+    PrPixelFormat_Any = 0,
+};
+
+// ---------------------------------------------------------------------------
+// Audio values
+
+enum : PrAudioSampleType {
+    kPrAudioSampleType_8BitInt = 1,
+    kPrAudioSampleType_8BitTwosInt = 2,
+    kPrAudioSampleType_16BitInt = 3,
+    kPrAudioSampleType_24BitInt = 4,
+    kPrAudioSampleType_32BitInt = 5,
+    kPrAudioSampleType_32BitFloat = 6,
+    kPrAudioSampleType_64BitFloat = 7,
+    kPrAudioSampleType_16BitIntBigEndian = 8,
+    kPrAudioSampleType_24BitIntBigEndian = 9,
+    kPrAudioSampleType_32BitIntBigEndian = 10,
+    kPrAudioSampleType_32BitFloatBigEndian = 11,
+    kPrAudioSampleType_Compressed = 12,
+    kPrAudioSampleType_Packed = 13,
+    kPrAudioSampleType_Other = 14,
+    kPrAudioSampleType_Any = 15,
+    kPrAudioSampleType_AudioPeakData = 16,
+};
+
+enum : PrAudioChannelLabel {
+    kPrAudioChannelLabel_Discrete = 0,
+    kPrAudioChannelLabel_FrontLeft = 100,
+    kPrAudioChannelLabel_FrontRight = 101,
+    kPrAudioChannelLabel_FrontCenter = 102,
+    kPrAudioChannelLabel_LowFrequency = 103,
+    kPrAudioChannelLabel_BackLeft = 104,
+    kPrAudioChannelLabel_BackRight = 105,
+    kPrAudioChannelLabel_BackCenter = 106,
+    kPrAudioChannelLabel_FrontLeftOfCenter = 107,
+    kPrAudioChannelLabel_FrontRightOfCenter = 108,
+    kPrAudioChannelLabel_SideLeft = 109,
+    kPrAudioChannelLabel_SideRight = 110,
+    kPrAudioChannelLabel_TopCenter = 111,
+    kPrAudioChannelLabel_TopFrontLeft = 112,
+    kPrAudioChannelLabel_TopFrontRight = 113,
+    kPrAudioChannelLabel_TopFrontCenter = 114,
+    kPrAudioChannelLabel_TopBackLeft = 115,
+    kPrAudioChannelLabel_TopBackRight = 116,
+    kPrAudioChannelLabel_TopBackCenter = 117,
+};
+
+constexpr int kPrMaxAudioChannels = 32;
+
+// ---------------------------------------------------------------------------
+// Suites, acquired by name and version through the basic suite
+
+struct SPBasicSuite {
+    int32_t (*AcquireSuite)(const char* name, int32_t version, const void** suite);
+    int32_t (*ReleaseSuite)(const char* name, int32_t version);
+};
+
+#define kPrSDKErrorSuite "Premiere Error Suite"
+#define kPrSDKErrorSuiteVersion 3
+#define kPrSDKPPixCreatorSuite "Premiere PPix Creator Suite"
+#define kPrSDKPPixCreatorSuiteVersion 1
+#define kPrSDKPPixCacheSuite "Premiere PPix Cache Suite"
+#define kPrSDKPPixCacheSuiteVersion 6
+#define kPrSDKPPixSuite "Premiere PPix Suite"
+#define kPrSDKPPixSuiteVersion 1
+#define kPrSDKTimeSuite "Premiere Time Suite"
+#define kPrSDKTimeSuiteVersion 1
+#define kPrSDKImageProcessingSuite "Premiere Image Processing Suite"
+#define kPrSDKImageProcessingSuiteVersion 2
+#define kPrSDKAudioSuite "Premiere Audio Suite"
+#define kPrSDKAudioSuiteVersion 1
+// exporter suites
+#define kPrSDKMemoryManagerSuite "Premiere Memory Manager Suite"
+#define kPrSDKMemoryManagerSuiteVersion 4
+#define kPrSDKExportParamSuite "MediaCore Export Param Suite"
+#define kPrSDKExportParamSuiteVersion 5
+#define kPrSDKExportProgressSuite "MediaCore Export Progress Suite"
+#define kPrSDKExportProgressSuiteVersion 2
+#define kPrSDKExportInfoSuite "MediaCore Export Info Suite"
+#define kPrSDKExportInfoSuiteVersion 1
+#define kPrSDKExportFileSuite "MediaCore Export File Suite"
+#define kPrSDKExportFileSuiteVersion 2
+#define kPrSDKExporterUtilitySuite "MediaCore Exporter Utility Suite"
+#define kPrSDKExporterUtilitySuiteVersion 1
+#define kPrSDKClipRenderSuite "Premiere Clip Render Suite"
+#define kPrSDKClipRenderSuiteVersion 3
+#define kPrSDKMarkerSuite "Marker Suite"
+#define kPrSDKMarkerSuiteVersion 3
+#define kPrSDKSequenceAudioSuite "MediaCore Sequence Audio Suite"
+#define kPrSDKSequenceAudioSuiteVersion 1
+#define kPrSDKSequenceRenderSuite "MediaCore Sequence Render Suite"
+#define kPrSDKSequenceRenderSuiteVersion 4
+#define kPrSDKWindowSuite "Premiere Window Suite"
+#define kPrSDKWindowSuiteVersion 1
+
+constexpr uint32_t kEventTypeError = 3;
+
+struct PrSDKErrorSuite3 {
+    prSuiteError (*SetEventStringUnicode)(uint32_t eventType, const prUTF16Char* eventString,
+                                          const prUTF16Char* eventDescription);
+};
+
+enum PrPPixBufferAccess : int32_t {
+    PrPPixBufferAccess_ReadOnly = 0,
+    PrPPixBufferAccess_WriteOnly = 1,
+    PrPPixBufferAccess_ReadWrite = 2,
+};
+
+struct PrSDKPPixCreatorSuite {
+    prSuiteError (*CreatePPix)(PPixHand* outPPix, int32_t requestedAccess, PrPixelFormat pixelFormat,
+                               const prRect* boundingRect);
+};
+
+struct PrSDKPPixSuite {
+    prSuiteError (*Dispose)(PPixHand ppix);
+    prSuiteError (*GetPixels)(PPixHand ppix, int32_t requestedAccess, char** pixels);
+    prSuiteError (*GetBounds)(PPixHand ppix, prRect* bounds);
+    prSuiteError (*GetRowBytes)(PPixHand ppix, int32_t* rowBytes);
+    prSuiteError (*GetPixelFormat)(PPixHand ppix, PrPixelFormat* pixelFormat);
+};
+
+struct PrSDKTimeSuite {
+    prSuiteError (*GetTicksPerSecond)(PrTime* ticksPerSecond);
+    prSuiteError (*GetTicksPerAudioSample)(float sampleRate, PrTime* ticksPerSample);
+};
+
+struct PrSDKImageProcessingSuite {
+    prSuiteError (*GetPixelFormatIsCompressed)(PrPixelFormat pixelFormat, int32_t* isCompressed);
+    prSuiteError (*GetPixelFormatHasAlpha)(PrPixelFormat pixelFormat, int32_t* hasAlpha);
+    prSuiteError (*GetPixelFormatIsTopLeft)(PrPixelFormat pixelFormat, int32_t* isTopLeft);
+    prSuiteError (*GetSizeForPixelBuffer)(PrPixelFormat pixelFormat, int32_t width, int32_t height,
+                                          size_t* outSize);
+};
+
+// The exporter's interleaving conversions come first, the importer's
+// de-interleaving ones after them.
+struct PrSDKAudioSuite {
+    prSuiteError (*ConvertAndInterleaveTo8BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** in, int16_t* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo24BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*ConvertAndInterleaveTo32BitInteger)(float** in, int32_t* out, uint32_t channels, uint32_t frames);
+    prSuiteError (*UninterleaveAndConvertFrom8BitInteger)(char* in, float** out, uint32_t channels,
+                                                          uint32_t frames);
+    prSuiteError (*UninterleaveAndConvertFrom16BitInteger)(int16_t* in, float** out, uint32_t channels,
+                                                           uint32_t frames);
+    prSuiteError (*UninterleaveAndConvertFrom24BitInteger)(char* in, float** out, uint32_t channels,
+                                                           uint32_t frames);
+    prSuiteError (*UninterleaveAndConvertFrom32BitInteger)(int32_t* in, float** out, uint32_t channels,
+                                                           uint32_t frames);
+};
+
+// ---------------------------------------------------------------------------
+// Importer: standard parameters
+
+struct piUtilFuncs {
+    SPBasicSuite* (*getSPBasicSuite)();
+};
+
+struct piMemFuncs {
+    char* (*newPtr)(uint32_t size);
+    void (*disposePtr)(char* ptr);
+};
+
+struct piSuitesRec {
+    int32_t piInterfaceVer;
+    piMemFuncs* memFuncs;
+    piUtilFuncs* utilFuncs;
+};
+
+struct imStdParms {
+    int32_t imInterfaceVer;
+    piSuitesRec* piSuites;
+};
+
+// ---------------------------------------------------------------------------
+// Importer: selectors and results
+
+enum : int32_t {
+    imInit = 0,
+    imShutdown = 1,
+    imImportImage = 5,
+    imQuietFile = 8,
+    imCloseFile = 9,
+    imAnalysis = 12,
+    imDataRateAnalysis = 13,
+    imGetIndFormat = 14,
+    imGetMetaData = 23,
+    imSetMetaData = 24,
+    imImportAudio7 = 25,
+    imGetIndPixelFormat = 27,
+    imGetSupports7 = 28,
+    imResetSequentialAudio = 29,
+    imGetSequentialAudio = 30,
+    imGetRollCrawlInfo = 32,
+    imRollCrawlRenderPage = 33,
+    imGetSupports8 = 36,
+    imGetInfo8 = 37,
+    imGetPrefs8 = 38,
+    imOpenFile8 = 39,
+    imSaveFile8 = 40,
+    imDeleteFile8 = 41,
+    imCalcSize8 = 42,
+    imCheckTrim8 = 43,
+    imTrimFile8 = 44,
+    imGetPreferredFrameSize = 45,
+    imCreateAsyncImporter = 46,
+    imGetSourceVideo = 47,
+    imDeferredProcessing = 48,
+    imGetPeakAudio = 49,
+    imRetargetAccelerator = 50,
+    imCopyFile = 51,
+    imGetTimeInfo8 = 52,
+    imSetTimeInfo8 = 53,
+    imGetSubTypeNames = 54,
+    imGetFileAttributes = 55,
+    imQueryDestinationPath = 56,
+    imQueryContentState = 57,
+    imGetIndColorProfile = 58,
+    imQueryInputFileList = 59,
+    imQueryStreamLabel = 60,
+    imInitiateAsyncClosedCaptionScan = 61,
+    imGetNextClosedCaption = 62,
+    imCompleteAsyncClosedCaptionScan = 63,
+    imGetAudioChannelLayout = 64,
+    imSelectClipFrameDescriptor = 65,
+    imPerformSourceSettingsCommand = 66,
+};
+
+enum : int32_t {
+    imNoErr = 0,
+    imTooWide = 1,
+    imBadFile = 2,
+    imUnsupported = 3,
+    imMemErr = 4,
+    imOtherErr = 5,
+    imNoContent = 6,
+    imBadRate = 7,
+    imBadCompression = 8,
+    imBadCodec = 9,
+    imNotFlat = 10,
+    imBadSndComp = 11,
+    imNoTimecode = 12,
+    imMissingComponent = 13,
+    imSaveErr = 14,
+    imDeleteErr = 15,
+    imNotFoundErr = 16,
+    imSetFile = 17,
+    imIterateStreams = 18,
+    imBadStreamIndex = 19,
+    imCantTrim = 20,
+    imDiskFull = 21,
+    imDiskErr = 22,
+    imFileShareViolation = 23,
+    imIterateFrameSizes = 24,
+    imMediaPending = 25,
+    imDRMControlled = 26,
+    imActivationFailed = 27,
+    imFrameNotFound = 28,
+    imBadHeader = 29,
+    imUnsupportedCompression = 30,
+    imFileOpenFailed = 31,
+    imFileHasNoImportableStreams = 32,
+    imFileReadFailed = 33,
+    imUnsupportedAudioFormat = 34,
+    imUnsupportedVideoBitDepth = 35,
+    imDecompressionError = 36,
+    imInvalidPreferences = 37,
+    inFileNotAvailable = 38,
+    imRequiresProtectedContent = 39,
+    imNoCaptions = 40,
+    malSupports8 = 101,
+    imDelegate = 255,
+    imCancel = 300,
+    imBadFormatIndex = 301,
+    imIsCacheable = 400,
+};
+
+// The entry's answer when a standard exception escaped a selector.
+constexpr int32_t kPrEntryExceptionResult = 99;
+
+// ---------------------------------------------------------------------------
+// Importer: records
+
+struct imImportInfoRec {
+    int32_t importerType;
+    int32_t canOpen;
+    int32_t canSave;
+    int32_t canDelete;
+    int32_t canResize;
+    int32_t canDoSubsize;
+    int32_t canDoContinuousTime;
+    int32_t noFile;
+    int32_t addToMenu;
+    int32_t hasSetup;
+    int32_t dontCache;
+    int32_t setupOnDblClk;
+    int32_t keepLoaded;
+    int32_t priority;
+    int32_t canAsync;
+    int32_t canCreate;
+    int32_t canCalcSizes;
+    int32_t canTrim;
+    int32_t avoidAudioConform;
+};
+
+constexpr int kPrMaxPath = 260;
+
+struct imFileAccessRec8 {
+    void* importID;
+    int32_t filetype;
+    prUTF16Char filepath[kPrMaxPath];
+    imFileRef fileref;
+};
+
+struct imFileOpenRec8 {
+    imFileAccessRec8 fileinfo;
+    void* privatedata;
+    int32_t reserved;
+    int32_t inReadWrite;
+    int32_t inImporterID;
+    int32_t inStreamIndex;
+};
+
+struct imImageInfoRec {
+    int32_t imageWidth;
+    int32_t imageHeight;
+    int32_t pixelAspectNum;
+    int32_t pixelAspectDen;
+    int16_t depth;
+    uint32_t subType;
+    char fieldType;
+    char fieldsStacked;
+    char alphaType;
+    int32_t supportsAsyncIO;
+    int32_t supportsGetSourceVideo;
+};
+
+struct imAudioInfoRec7 {
+    int32_t numChannels;
+    float sampleRate;
+    PrAudioSampleType sampleType;
+};
+
+struct imFileInfoRec8 {
+    char hasVideo;
+    char hasAudio;
+    imImageInfoRec vidInfo;
+    int32_t vidScale;
+    int32_t vidSampleSize;
+    int32_t vidDuration;
+    imAudioInfoRec7 audInfo;
+    int64_t audDuration;
+    int32_t accessModes;
+    void* privatedata;
+    void* prefs;
+    char hasDataRate;
+    int32_t streamIdx;
+};
+
+struct imIndFormatRec {
+    int32_t filetype;
+    int32_t flags;
+    int32_t canWriteTimecode;
+    char FormatName[256];
+    char FormatShortName[32];
+    char PlatformExtension[256];
+};
+
+struct imIndPixelFormatRec {
+    void* privatedata;
+    PrPixelFormat outPixelFormat;
+};
+
+struct imSubTypeDescriptionRec {
+    uint32_t subType;
+    prUTF16Char subTypeName[256];
+};
+
+struct imAnalysisRec {
+    void* privatedata;
+    void* prefs;
+    int32_t buffersize;
+    char* buffer;
+};
+
+struct imDataSample {
+    uint32_t sampledur;   // bit 31 marks a key frame
+    uint32_t samplesize;
+};
+
+struct imDataRateAnalysisRec {
+    void* privatedata;
+    void* prefs;
+    int32_t buffersize;
+    int32_t baserate;
+    imDataSample* buffer;
+};
+
+struct imImportAudioRec7 {
+    void* privateData;
+    void* prefs;
+    int64_t position;   // negative: go on from the previous read
+    uint32_t size;      // sample frames
+    float** buffer;     // one array per channel
+};
+
+struct imFrameFormat {
+    int32_t inFrameWidth;
+    int32_t inFrameHeight;
+    PrPixelFormat inPixelFormat;
+};
+
+struct imSourceVideoRec {
+    void* inPrivateData;
+    void* inPrefs;
+    PrTime inFrameTime;
+    int32_t inNumFrameFormats;
+    imFrameFormat* inFrameFormats;
+    PPixHand* outFrame;
+};
+
+struct imGetAudioChannelLayoutRec {
+    void* inPrivateData;
+    PrAudioChannelLabel outChannelLabels[kPrMaxAudioChannels];
+};
+
+// ---------------------------------------------------------------------------
+// Asynchronous importer
+
+enum : int32_t {
+    aiInitiateAsyncRead = 0,
+    aiCancelAsyncRead = 1,
+    aiFlush = 2,
+    aiGetFrame = 3,
+    aiClose = 4,
+    aiContinueToWaitForAsyncIO = 5,
+    aiSelectEfficientRenderTime = 6,
+};
+
+enum : int32_t {
+    aiNoError = 0,
+    aiUnsupported = 1,
+    aiUnknownError = 2,
+    aiFrameNotFound = 3,
+};
+
+using AsyncImportEntryFunc = int32_t (*)(int32_t selector, void* param);
+
+struct imAsyncImporterCreationRec {
+    void* inPrivateData;
+    void* inPrefs;
+    AsyncImportEntryFunc outAsyncEntry;
+    void* outAsyncPrivateData;
+};
+
+struct aiAsyncRequest {
+    void* inPrivateData;
+    imSourceVideoRec inSourceRec;
+};
+
+using ImportEntryFunc = int32_t (*)(int32_t selector, imStdParms* stdParms, void* param1, void* param2);
+
+// ---------------------------------------------------------------------------
+// Exporter: entry, selectors, results and the records its entry Parts fill
+
+struct exportStdParms {
+    int32_t interfaceVer;
+    SPBasicSuite* (*getSPBasicSuite)();
+};
+
+enum : int32_t {
+    exSelStartup = 0,
+    exSelShutdown = 1,
+    exSelBeginInstance = 2,
+    exSelGenerateDefaultParams = 3,
+    exSelPostProcessParams = 4,
+    exSelValidateParamChanged = 5,
+    exSelGetParamSummary = 6,
+    exSelParamButton = 7,
+    exSelEndInstance = 8,
+    exSelExport = 9,
+    exSelQueryExportFileExtension = 10,
+    exSelQueryOutputFileList = 11,
+    exSelQueryStillSequence = 12,
+    exSelQueryOutputSettings = 13,
+    exSelValidateOutputSettings = 14,
+};
+
+enum : int32_t {
+    exportReturn_Unsupported = -100,
+    exportReturn_ErrNone = 0,
+    exportReturn_Abort = 1,
+    exportReturn_Done = 2,
+    exportReturn_InternalError = 3,
+    exportReturn_OutOfDiskSpace = 4,
+    exportReturn_BufferFull = 5,
+    exportReturn_ErrOther = 6,
+    exportReturn_ErrMemory = 7,
+    exportReturn_ErrFileNotFound = 8,
+    exportReturn_ErrTooManyOpenFiles = 9,
+    exportReturn_ErrPermErr = 10,
+    exportReturn_ErrOpenErr = 11,
+    exportReturn_ErrInvalidDrive = 12,
+    exportReturn_ErrDupFile = 13,
+    exportReturn_ErrIo = 14,
+    exportReturn_ErrInUse = 15,
+    exportReturn_IterateExporter = 16,
+    exportReturn_IterateExporterDone = 17,
+    exportReturn_InternalErrorSilent = 18,
+    exportReturn_ErrCodecBadInput = 19,
+    exportReturn_ErrLastErrorSet = 20,
+    exportReturn_ErrLastWarningSet = 21,
+    exportReturn_ErrLastInfoSet = 22,
+    exportReturn_ErrExceedsMaxFormatDuration = 23,
+    exportReturn_VideoCodecNeedsActivation = 24,
+    exportReturn_AudioCodecNeedsActivation = 25,
+    exportReturn_IncompatibleAudioChannelType = 26,
+    exportReturn_IncompatibleVideoCodec = 27,
+    exportReturn_IncompatibleAudioCodec = 28,
+    exportReturn_ParamButtonCancel = 29,
+};
+
+struct exExporterInfoRec {
+    uint32_t fileType;
+    prUTF16Char fileTypeName[256];
+    prUTF16Char fileTypeDefaultExtension[256];
+    uint32_t classID;
+    int32_t exportReqIndex;
+    int32_t wantsNoProgressBar;
+    int32_t hideInUI;
+    int32_t doesNotSupportAudioOnly;
+    int32_t canExportVideo;
+    int32_t canExportAudio;
+    int32_t singleFrameOnly;
+    int32_t maxAudiences;
+    int32_t interfaceVersion;
+};
+
+struct exExporterInstanceRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+};
+
+struct exQueryExportFileExtensionRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    prUTF16Char outFileExtension[256];
+};
+
+using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
+
+using csSDK_uint32 = uint32_t;
+using exFileObject = uint32_t;
+
+struct exDoExportRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    PrTime startTime;
+    PrTime endTime;
+    exFileObject fileObject;
+    int32_t reserveMetaDataSpace;
+    int32_t maximumRenderQuality;
+};
+
+// Parameter values: one union per range end and value.
+struct prRatio {
+    int32_t numerator;
+    int32_t denominator;
+};
+
+union exParamValueUnion {
+    int32_t intValue;
+    int64_t timeValue;
+    double floatValue;
+    prRatio ratioValue;
+};
+
+struct exParamValues {
+    exParamValueUnion rangeMin;
+    exParamValueUnion rangeMax;
+    exParamValueUnion value;
+    int32_t disabled;
+    int32_t hidden;
+};
+
+using exParamIdentifier = char[256];
+
+enum : int32_t {
+    exParamType_bool = 1,
+    exParamType_int = 2,
+    exParamType_float = 3,
+    exParamType_ticksFrameRate = 4,
+    exParamType_ratio = 11,
+};
+
+struct exNewParamInfo {
+    int32_t structVersion;
+    exParamIdentifier identifier;
+    int32_t paramType;
+    int32_t flags;
+    exParamValues paramValues;
+};
+
+struct exOneParamValueRec {
+    exParamValueUnion value;
+    prUTF16Char name[256];
+};
+
+struct PrSDKExportParamSuite {
+    prSuiteError (*AddMultiGroup)(uint32_t exporterID, int32_t* outGroupIndex);
+    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                                  const char* newGroup, const prUTF16Char* groupName, int32_t hidden,
+                                  int32_t disabled, int32_t flags);
+    prSuiteError (*AddParam)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                             const exNewParamInfo* param);
+    prSuiteError (*SetParamsVersion)(uint32_t exporterID, int32_t version);
+    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                 const prUTF16Char* name);
+    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                        const prUTF16Char* description);
+    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                  exParamValues* value);
+    prSuiteError (*ChangeParam)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                const exParamValues* value);
+    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* identifier);
+    prSuiteError (*AddConstrainedValuePair)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                            const exOneParamValueRec* value, const prUTF16Char* name);
+};
+
+// A source-information value.
+union PrParamValue {
+    int32_t mInt32;
+    int64_t mInt64;
+    double mFloat64;
+    void* mMemoryPtr;
+};
+
+struct PrParam {
+    int32_t mType;
+    PrParamValue value;
+};
+
+struct PrSDKExportInfoSuite {
+    prSuiteError (*GetExportSourceInfo)(uint32_t exporterID, int32_t key, PrParam* out);
+};
+
+enum : int32_t {
+    fileSeekMode_Begin = 0,
+    fileSeekMode_End = 1,
+    fileSeekMode_Current = 2,
+};
+
+struct PrSDKExportFileSuite {
+    prSuiteError (*Open)(exFileObject fileObject);
+    prSuiteError (*Write)(exFileObject fileObject, const void* data, int32_t size);
+    prSuiteError (*Seek)(exFileObject fileObject, int64_t position, int64_t* newPosition, int32_t mode);
+    prSuiteError (*Close)(exFileObject fileObject);
+    prSuiteError (*GetPlatformPath)(exFileObject fileObject, int32_t* length, prUTF16Char* path);
+};
+
+#pragma pack(push, 4)
+struct ExportLoopRenderParams {
+    int32_t inRenderParamsSize;   // 36
+    int32_t inRenderParamsVersion;
+    PrPixelFormat inFinalPixelFormat;
+    PrTime inStartTime;
+    PrTime inEndTime;
+    float inReservedProgressPreRender;
+    float inReservedProgressPostRender;
+};
+#pragma pack(pop)
+static_assert(sizeof(ExportLoopRenderParams) == 36);
+
+using PrSDKMultipassExportLoopFrameCompletionFunction = prSuiteError (*)(uint32_t whichPass, uint32_t frameNumber,
+                                                                          uint32_t repeatCount, PPixHand frame,
+                                                                          void* callbackData);
+
+struct PrSDKExporterUtilitySuite {
+    prSuiteError (*DoMultiPassExportLoop)(uint32_t exporterID, const ExportLoopRenderParams* params,
+                                          uint32_t numberOfPasses,
+                                          PrSDKMultipassExportLoopFrameCompletionFunction callback,
+                                          void* callbackData);
+    prSuiteError (*ReportIntermediateProgressForRepeatedVideoFrame)(uint32_t exporterID, uint32_t repeatCount);
+    prSuiteError (*ReportEvent)(uint32_t exporterID, uint32_t eventType, const prUTF16Char* title,
+                                const prUTF16Char* message);
+};
+
+using PrAudioChannelType = int32_t;
+
+struct PrSDKSequenceAudioSuite {
+    prSuiteError (*MakeAudioRenderer)(uint32_t exporterID, PrTime startTime, PrAudioChannelType channelType,
+                                      PrAudioSampleType sampleType, float sampleRate, uint32_t* audioRenderID);
+    prSuiteError (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRenderID);
+    prSuiteError (*GetAudio)(uint32_t audioRenderID, uint32_t frames, float** buffers, int32_t clipAudio);
+    prSuiteError (*GetMaxBlip)(uint32_t audioRenderID, PrTime ticksPerFrame, int32_t* maxBlip);
+};
+
+// Twelve functions; the exporter calls the last, which gives back a value
+// the host allocated.
+struct PrSDKMemoryManagerSuite {
+    void (*reserved[11])();
+    void (*PrDisposeValue)(void* value);
+};
+
+#endif

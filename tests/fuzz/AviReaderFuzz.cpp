@@ -1,0 +1,38 @@
+// libFuzzer target: AviReader::parse on an in-memory file, in both modes.
+// The reader must never crash, never let an exception out and allocate no
+// more than a small multiple of the input (the run's malloc limit catches
+// that); a failed parse must say why.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AviReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (bool headerOnly : {true, false}) {
+        fileio::MemoryFile file(data, size);
+        AviReader reader;
+        bool ok = reader.parse(file, headerOnly);
+        if (!ok && reader.messages().empty()) {
+            std::fputs("avi fuzz: parse failed without a message\n", stderr);
+            std::abort();
+        }
+        uint64_t sum = 0;
+        for (const auto& s : reader.streams()) {
+            for (const auto* index : {&s->idx1Index, &s->openDmlIndex})
+                for (const AviFrameEntry& e : *index)
+                    sum += e.position + e.size;
+            sum += s->formatExtra().size();
+            if (headerOnly && (!s->idx1Index.empty() || s->useOpenDmlIndex)) {
+                std::fputs("avi fuzz: indexes read in header-only mode\n", stderr);
+                std::abort();
+            }
+        }
+        if (!reader.chunks().empty()) {
+            uint8_t buf[64];
+            reader.readChunkData(reader.chunks().front(), buf, sizeof buf);
+        }
+        (void)sum;
+    }
+    return 0;
+}

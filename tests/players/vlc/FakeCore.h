@@ -1,0 +1,28 @@
+// A stand-in for the libvlccore functions the module calls, over our
+// declarations of the VLC interface (the library is named libvlccore on
+// Windows, where the module imports from it by name).
+#pragma once
+
+#ifndef ZL_VLC_GEN
+#  define ZL_VLC_GEN 21
+#endif
+#if defined(ZL_FAKECORE_BUILD)
+#  if defined(_WIN32)
+#    define ZL_VLC_IMPORT __declspec(dllexport)
+#  else
+#    define ZL_VLC_IMPORT __attribute__((visibility("default")))
+#  endif
+#endif
+#include "host/VlcPlugin.h"
+
+#include <cstdint>
+
+extern "C" {
+// Picture with planes laid out for the chroma of the format, each row padded;
+// null for a chroma the fake host does not know.
+ZL_VLC_IMPORT picture_t* zl_fake_picture_new(const video_format_t* format);
+// pictures made and not yet released
+ZL_VLC_IMPORT int zl_fake_pictures_alive(void);
+// frame rate 0 handed to date_Increment
+ZL_VLC_IMPORT int zl_fake_zero_rate_increments(void);
+}

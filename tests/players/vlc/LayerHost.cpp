@@ -1,0 +1,248 @@
+// Host of our own for every generation built against our VLC declarations:
+// loads the built module, reads its descriptor, and drives the decoder the
+// way that generation's VLC does.
+#include "FakeCore.h"
+
+#include "Descriptor.h"
+#include "Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
+
+#define ZL_STR2(x) #x
+#define ZL_STR(x) ZL_STR2(x)
+
+using namespace zlvlctest;
+
+namespace {
+
+using Entry = int (*)(vlc_set_cb, void*);
+using OpenFn = int (*)(vlc_object_t*);
+using CloseFn = void (*)(vlc_object_t*);
+
+const char* const kEntryName = ZL_STR(ZL_VLC_ENTRY_NAME);
+
+Entry LoadEntry()
+{
+    static Entry entry = [] {
+#if defined(_WIN32)
+        char path[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string dir(path, n);
+        dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+        HMODULE m = LoadLibraryA((dir + ZL_VLC_MODULE).c_str());
+        return m ? reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(m, kEntryName))) : nullptr;
+#else
+        void* m = dlopen(ZL_VLC_MODULE, RTLD_NOW | RTLD_LOCAL);
+        return m ? reinterpret_cast<Entry>(dlsym(m, kEntryName)) : nullptr;
+#endif
+    }();
+    return entry;
+}
+
+Descriptor Describe(int failAt = -1)
+{
+    Descriptor d;
+    d.generation = ZL_VLC_GEN;
+    d.failAt = failAt;
+    Entry entry = LoadEntry();
+    EXPECT_NE(entry, nullptr) << ZL_VLC_MODULE;
+    if (entry != nullptr)
+        d.result = entry(&Descriptor::Callback, &d);
+    return d;
+}
+
+TEST(Descriptor, RecordsEveryPropertyAndFailures)
+{
+    CheckDescriptor(&Describe, ZL_VLC_GEN);
+}
+
+struct HostBlock {
+    block_t block;
+    uint8_t* memory;
+    Driver* owner;
+};
+
+class LayerDriver : public Driver {
+public:
+    LayerDriver()
+    {
+        Descriptor d = Describe();
+        open_ = reinterpret_cast<OpenFn>(d.open);
+        close_ = reinterpret_cast<CloseFn>(d.close);
+    }
+    ~LayerDriver() override { Close(); }
+    int Generation() const override { return ZL_VLC_GEN; }
+
+    bool Open(const OpenArgs& a) override
+    {
+        Close();
+        dec_ = new decoder_t();
+        dec_->p_owner = this;
+        dec_->fmt_in.i_cat = VIDEO_ES;
+        dec_->fmt_in.i_codec = a.fourcc;
+        dec_->fmt_in.video.i_width = a.width;
+        dec_->fmt_in.video.i_height = a.height;
+        dec_->fmt_in.video.i_frame_rate = a.rate;
+        dec_->fmt_in.video.i_frame_rate_base = a.base;
+        if (!a.extra.empty()) {
+            dec_->fmt_in.p_extra = std::malloc(a.extra.size());
+            std::memcpy(dec_->fmt_in.p_extra, a.extra.data(), a.extra.size());
+            dec_->fmt_in.i_extra = int(a.extra.size());
+        }
+        dec_->pf_vout_buffer_new = &NewPicture;
+#if ZL_VLC_GEN >= 30
+        dec_->pf_vout_format_update = &FormatUpdate;
+        dec_->pf_queue_video = &Queue;
+#endif
+        if (open_(reinterpret_cast<vlc_object_t*>(dec_)) != VLC_SUCCESS) {
+            EXPECT_EQ(dec_->p_sys, nullptr);
+            Free();
+            return false;
+        }
+        opened_ = true;
+        return true;
+    }
+
+    void Decode(const Bytes& data, int64_t pts, int64_t dts, bool corrupt) override
+    {
+        ASSERT_NE(dec_, nullptr);
+        HostBlock* b = new HostBlock{};
+        b->owner = this;
+        // exactly sized, so that reading beyond it is caught
+        b->memory = data.empty() ? nullptr : new uint8_t[data.size()];
+        if (!data.empty())
+            std::memcpy(b->memory, data.data(), data.size());
+        b->block.p_buffer = b->memory;
+        b->block.i_buffer = data.size();
+        b->block.i_pts = pts;
+        b->block.i_dts = dts;
+        b->block.i_flags = corrupt ? (ZL_VLC_GEN >= 30 ? BLOCK_FLAG_CORRUPTED_30 : BLOCK_FLAG_CORRUPTED_2X) : 0;
+        b->block.pf_release = &ReleaseBlock;
+        ++blocksGiven;
+#if ZL_VLC_GEN >= 30
+        EXPECT_EQ(dec_->pf_decode(dec_, &b->block), VLC_SUCCESS);
+#else
+        block_t* ref = &b->block;
+        picture_t* pic = dec_->pf_decode_video(dec_, &ref);
+        EXPECT_EQ(ref, nullptr);
+        if (pic != nullptr)
+            Keep(pic);
+#endif
+    }
+
+    void DecodeNothing() override
+    {
+#if ZL_VLC_GEN >= 30
+        EXPECT_EQ(dec_->pf_decode(dec_, nullptr), VLC_SUCCESS);
+#else
+        block_t* none = nullptr;
+        EXPECT_EQ(dec_->pf_decode_video(dec_, nullptr), nullptr);
+        EXPECT_EQ(dec_->pf_decode_video(dec_, &none), nullptr);
+#endif
+    }
+
+    void Flush() override
+    {
+#if ZL_VLC_GEN >= 30
+        dec_->pf_flush(dec_);
+#endif
+    }
+
+    void Close() override
+    {
+        if (dec_ == nullptr)
+            return;
+        if (opened_) {
+            close_(reinterpret_cast<vlc_object_t*>(dec_));
+            EXPECT_EQ(dec_->p_sys, nullptr);
+        }
+        Free();
+        pictures.clear();
+        EXPECT_EQ(zl_fake_pictures_alive(), 0);
+    }
+
+    uint32_t OutCodec() const override { return dec_ ? dec_->fmt_out.i_codec : 0; }
+    unsigned OutWidth() const override { return dec_ ? dec_->fmt_out.video.i_width : 0; }
+    unsigned OutHeight() const override { return dec_ ? dec_->fmt_out.video.i_height : 0; }
+
+private:
+    static LayerDriver* Of(decoder_t* dec) { return static_cast<LayerDriver*>(dec->p_owner); }
+
+    static picture_t* NewPicture(decoder_t* dec)
+    {
+        if (Of(dec)->refusePictures)
+            return nullptr;
+        // 2.x has no format update: the picture follows the output format
+        EXPECT_EQ(dec->fmt_out.video.i_chroma, dec->fmt_out.i_codec);
+        return zl_fake_picture_new(&dec->fmt_out.video);
+    }
+#if ZL_VLC_GEN >= 30
+    static int FormatUpdate(decoder_t* dec) { return Of(dec)->refuseFormat ? -1 : 0; }
+    static int Queue(decoder_t* dec, picture_t* pic)
+    {
+        Of(dec)->Keep(pic);
+        return 0;
+    }
+#endif
+    static void ReleaseBlock(block_t* block)
+    {
+        HostBlock* b = reinterpret_cast<HostBlock*>(block);
+        ++b->owner->blocksReleased;
+        delete[] b->memory;
+        delete b;
+    }
+
+    void Keep(picture_t* pic)
+    {
+        Picture p;
+        p.chroma = pic->format.i_chroma;
+        p.width = pic->format.i_visible_width;
+        p.height = pic->format.i_visible_height;
+        p.date = pic->date;
+        p.progressive = pic->b_progressive;
+        for (int i = 0; i < pic->i_planes; ++i) {
+            const plane_t& pl = pic->p[i];
+            Picture::Plane out;
+            out.pitch = pl.i_visible_pitch;
+            out.lines = pl.i_visible_lines;
+            for (int y = 0; y < pl.i_visible_lines; ++y)
+                out.rows.insert(out.rows.end(), pl.p_pixels + size_t(y) * size_t(pl.i_pitch),
+                                pl.p_pixels + size_t(y) * size_t(pl.i_pitch) + size_t(pl.i_visible_pitch));
+            p.planes.push_back(std::move(out));
+        }
+        pictures.push_back(std::move(p));
+        picture_Release(pic);
+    }
+
+    void Free()
+    {
+        std::free(dec_->fmt_in.p_extra);
+        if (opened_)
+            std::free(dec_->fmt_out.p_extra);
+        delete dec_;
+        dec_ = nullptr;
+        opened_ = false;
+    }
+
+    OpenFn open_ = nullptr;
+    CloseFn close_ = nullptr;
+    decoder_t* dec_ = nullptr;
+    bool opened_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Driver> zlvlctest::MakeDriver()
+{
+    return std::make_unique<LayerDriver>();
+}

@@ -1,0 +1,11 @@
+# Settings, registry and session log of the codec driver: plain classes that
+# also build natively for the tests.
+set(ZL_VFW_SETTINGS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GlobalCodecSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegistryStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionLogFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogModels.cpp)
+set(ZL_VFW_SETTINGS_WIN32_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Win32Registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Win32LogEnvironment.cpp)
