@@ -4,6 +4,8 @@
 // zephlane_decompress from memory into frames of their own as many as the
 // host holds, both on a core handle with every processor; medians over the
 // rounds of the frames per second and of the round's importer / direct ratio.
+// A third line reads each chunk from the file before its direct decode, the
+// share of the gap that the file reads account for.
 //   zl_premiere_importer_bench [--natural DIR] [--size WxH] [--frames N] [--rounds N]
 #include "AsyncImporter.h"
 #include "FakeHost.h"
@@ -102,7 +104,12 @@ int main(int argc, char** argv) {
         const int32_t stride = HostRowBytes(pixelFormat, width);
         std::vector<std::vector<uint8_t>> buffers(size_t(count), std::vector<uint8_t>(size_t(stride) * size_t(height)));
 
-        std::vector<double> direct, importer, ratio;
+        // the chunks' places in the file, for the reading direct path
+        const std::vector<AviFrameEntry>& index = video.frameIndex();
+        fileio::NativeFile file;
+        file.open(path, fileio::kOpenRead | fileio::kOpenShareRead);
+        std::vector<uint8_t> chunk;
+        std::vector<double> direct, importer, ratio, reading;
         for (int r = 0; r < rounds + 1; ++r) {
             auto t0 = Clock::now();
             for (size_t i = 0; i < clip.frames.size(); ++i) {
@@ -135,8 +142,18 @@ int main(int argc, char** argv) {
                 host.dispose(frame);
             }
             auto t2 = Clock::now();
+            for (size_t i = 0; i < index.size(); ++i) {
+                chunk.resize(std::max<size_t>(chunk.size(), index[i].size));
+                file.seek(index[i].position);
+                file.read(chunk.data(), index[i].size);
+                ZephlanePlanes planes{};
+                planes.plane[0] = {buffers[i].data(), stride, int32_t(buffers[i].size())};
+                zephlane_decompress(handle, chunk.data(), int32_t(index[i].size), &planes);
+            }
+            auto t3 = Clock::now();
             if (r == 0)
                 continue;   // warm-up
+            reading.push_back(count / Seconds(t2, t3));
             direct.push_back(count / Seconds(t0, t1));
             importer.push_back(count / Seconds(t1, t2));
             ratio.push_back(Seconds(t0, t1) / Seconds(t1, t2));
@@ -147,8 +164,8 @@ int main(int argc, char** argv) {
         xImportEntry(imCloseFile, host.stdParms(), &ref, open.privatedata);
         std::filesystem::remove(path);
         const double median = Median(ratio);
-        std::printf("%-28s direct %7.1f fps   importer %7.1f fps   importer/direct %.2fx\n", route.name, Median(direct),
-                    Median(importer), median);
+        std::printf("%-28s direct %7.1f fps   importer %7.1f fps   importer/direct %.2fx   (direct reading the file %.1f fps)\n",
+                    route.name, Median(direct), Median(importer), median, Median(reading));
         slow |= median < 0.8;
     }
     xImportEntry(imShutdown, host.stdParms(), nullptr, nullptr);

@@ -4,8 +4,8 @@
 // core's DLL. Runs under Wine from the mingw builds:
 //   vfw_driver_bench --driver=zephlane.dll --frames=DIR [--size=1920x1080]
 //                    [--photos=4] [--rounds=5] [--repeat=4] [--threads=N]
-// --threads sets the compress threads of both and the core's decode threads;
-// the driver decodes with one thread per processor (its global settings).
+// --threads sets the threads of both, for the driver's decoder through its
+// global settings in the registry (the bench runs in a clean prefix).
 #include <windows.h>
 #include <vfw.h>
 
@@ -83,8 +83,17 @@ int main(int argc, char** argv) {
     int32_t core = 0;
     zephlane_library_init();
     zephlane_open(&core);
-    if (threadsAsked > 0)
+    if (threadsAsked > 0) {
         zephlane_set_param_value(core, ZEPHLANE_PARAM_NUM_THREADS, threadsAsked);
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zephlane", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
+            const DWORD autoThreads = 0, n = DWORD(threadsAsked);
+            RegSetValueExA(key, "AutoDecodeThreads", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autoThreads), 4);
+            RegSetValueExA(key, "NumDecodeThreads", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4);
+            RegCloseKey(key);
+        }
+    }
     int32_t threads = 0;
     zephlane_get_param(core, ZEPHLANE_PARAM_NUM_THREADS, &threads, 4);
     std::printf("%d x %d, %d photographs x %d, best of %d rounds, %d threads; MB/s of raw frames\n", int(width),

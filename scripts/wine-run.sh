@@ -17,6 +17,9 @@ server=/usr/lib/wine/wineserver64
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     /usr/lib/wine/wine64 wineboot.exe -i 9>&- >/dev/null 2>&1 || true
   fi
+  # Wine's service processes outlive the program; started here they hold
+  # /dev/null, not the caller's output, which ctest would wait on.
+  /usr/lib/wine/wine64 cmd.exe /c exit 9>&- </dev/null >/dev/null 2>&1 || true
 ) 9>"$WINEPREFIX.lock"
 cd "$dir"
 exec /usr/lib/wine/wine64 "$exe" "$@"

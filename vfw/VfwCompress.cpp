@@ -1,4 +1,5 @@
 // The compression messages of an instance.
+#include <climits>
 #include <cstring>
 
 #include "LogText.h"
@@ -210,9 +211,11 @@ Lresult VfwCodecInstance::Compress(IcCompress* c) {
     frame.compressedData = static_cast<uint8_t*>(c->lpOutput);
     const uint32_t imageSize = InputImageSize(in);
     if (IsDwordRowFormat(frame.hostFormat)) {
+        // rows rounded up to 4 bytes, as in a DIB, when the image holds them;
+        // a top-down frame counts its rows as a bottom-up one does
         const uint32_t aligned = (uint32_t(frame.hostPlanes[0].stride) + 3) & ~3u;
-        const uint32_t bytes = uint32_t(in->biHeight) * aligned;
-        if (bytes <= imageSize) {
+        const uint64_t bytes = uint64_t(AbsHeight(in)) * aligned;
+        if (bytes <= imageSize && bytes <= uint64_t(INT32_MAX)) {
             frame.hostPlanes[0].stride = int32_t(aligned);
             frame.hostPlanes[0].size = int32_t(bytes);
         }

@@ -1,4 +1,5 @@
 // The decompression messages of an instance.
+#include <climits>
 #include <cstring>
 
 #include "LogText.h"
@@ -199,9 +200,11 @@ Lresult VfwCodecInstance::Decompress(IcDecompress* d) {
     if (!engine.InitFramePlanes(frame, d->lpOutput))
         return kIcerrBadFormat;
     if (IsDwordRowFormat(frame.hostFormat)) {
+        // rows rounded up to 4 bytes, as in a DIB, when the image holds them;
+        // a top-down frame counts its rows as a bottom-up one does
         const uint32_t aligned = (uint32_t(frame.hostPlanes[0].stride) + 3) & ~3u;
-        const uint32_t bytes = uint32_t(out->biHeight) * aligned;
-        if (bytes <= out->biSizeImage) {
+        const uint64_t bytes = uint64_t(AbsHeight(out)) * aligned;
+        if (bytes <= out->biSizeImage && bytes <= uint64_t(INT32_MAX)) {
             frame.hostPlanes[0].stride = int32_t(aligned);
             frame.hostPlanes[0].size = int32_t(bytes);
         }

@@ -8,4 +8,9 @@ set(ZL_VFW_SETTINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DialogModels.cpp)
 set(ZL_VFW_SETTINGS_WIN32_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Win32Registry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Win32LogEnvironment.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Win32LogEnvironment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsDialogs.cpp)
+# only in the driver DLL: the Configure exports and the resources
+set(ZL_VFW_SETTINGS_DLL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigureExports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zephlane.rc)

@@ -17,6 +17,7 @@ enum : uint32_t {
     kOpenUnbuffered = 4,  // bypass the system cache (Windows only)
     kOpenShareRead = 8,   // others may read while the file is open (Windows only)
     kOpenExisting = 16,   // open an existing file for reading and writing, keeping its contents
+    kOpenShareWrite = 32, // others may write while the file is open (Windows only)
 };
 
 class File {

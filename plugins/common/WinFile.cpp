@@ -40,7 +40,7 @@ bool WinFile::open(const std::string& name, uint32_t flags) {
     }
     if (disposition == 0)
         return false;
-    DWORD share = (flags & kOpenShareRead) ? FILE_SHARE_READ : 0;
+    DWORD share = ((flags & kOpenShareRead) ? FILE_SHARE_READ : 0) | ((flags & kOpenShareWrite) ? FILE_SHARE_WRITE : 0);
     DWORD attributes = FILE_ATTRIBUTE_NORMAL | ((flags & kOpenUnbuffered) ? FILE_FLAG_NO_BUFFERING : 0);
     std::wstring wide = Wide(name);
     if (wide.empty())

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 ZephlaneAsyncImporter::ZephlaneAsyncImporter(imStdParms* stdParms) : ZephlaneImporter(stdParms) {
+    m_readOnlySharing = true;
     PrLog("ZephlaneAsyncImporter::ZephlaneAsyncImporter()");
 }
 

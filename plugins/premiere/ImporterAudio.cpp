@@ -5,6 +5,7 @@
 #include "ZephlaneImporter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 

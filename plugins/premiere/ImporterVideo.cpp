@@ -3,6 +3,8 @@
 #include "PremiereLog.h"
 #include "ZephlaneImporter.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 void FrameRequest::Reset(const imSourceVideoRec& source, const PrSDKPPixSuite* suite) {
@@ -142,8 +144,9 @@ int32_t DecodeFrameToPPix(VideoInfo& video, FrameRequest& request) {
         ZephlaneFrameTypeEx compressed{};
         compressed.marker = ZEPHLANE_FORMAT_EXTENDED;
         compressed.version = 1;
+        const int32_t headerSize = int32_t(std::min<size_t>(video.m_header.size(), INT32_MAX));
         try {
-            video.codec.decompressBegin(video.m_header.data(), int32_t(video.m_header.size()),
+            video.codec.decompressBegin(video.m_header.data(), headerSize,
                                         reinterpret_cast<ZephlaneFrameType*>(&video.m_decodeType),
                                         reinterpret_cast<ZephlaneFrameType*>(&compressed));
         } catch (const ZephlaneError& e) {

@@ -1,5 +1,7 @@
 // The Premiere plug-ins' log lines. Every line is composed here once; what
-// reaches the log file is always finished text.
+// reaches the log file is always finished text. Each deliverable defines
+//   extern const char* const kPremiereLogModule = "zephlane_pr_importer";
+// (or "zephlane_pr_exporter"), the name of its log files.
 #ifndef ZEPHLANE_PREMIERE_LOG_H
 #define ZEPHLANE_PREMIERE_LOG_H
 

@@ -3,6 +3,8 @@
 
 #include "PremiereLog.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -53,7 +55,10 @@ bool ZephlaneImporter::OpenFile(const std::u16string& path, int32_t streamIndex,
     PrLog("Open: '%s', stream: %d", utf8.c_str(), streamIndex);
     m_file.close();
     bool ok = false;
-    if (mode == 0)
+    if (m_readOnlySharing && (mode == 0 || mode == 1))
+        // only reads, beside the host's own open of the clip, read-write or not
+        ok = m_file.open(utf8, fileio::kOpenRead | fileio::kOpenShareRead | fileio::kOpenShareWrite);
+    else if (mode == 0)
         ok = m_file.open(utf8, fileio::kOpenRead | fileio::kOpenShareRead);
     else if (mode == 1)   // never creates or truncates the user's clip
         ok = m_file.open(utf8, fileio::kOpenRead | fileio::kOpenExisting | fileio::kOpenShareRead);

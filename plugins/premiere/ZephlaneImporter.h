@@ -149,6 +149,11 @@ public:
     std::string m_filePathUtf8;
     int32_t m_streamIndex = -1;
     int32_t m_openMode = 0;
+
+protected:
+    // the asynchronous importer's file: read-only, letting the host's open
+    // of the same clip read and write
+    bool m_readOnlySharing = false;
 };
 
 // Throw std::logic_error when the state is missing.

@@ -21,6 +21,7 @@ bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 }
 
 thread_local int t_inHost = 0;
+thread_local int t_locked = 0; // buffers this thread holds locked
 bool InHost() { return t_inHost > 0; }
 
 
@@ -274,6 +275,7 @@ int32_t Host::handle(uint32_t message, va_list* args)
         if (refuseLockAfter >= 0 && refuseLockAfter-- == 0)
             return -28;
         locks++;
+        t_locked++;
         o->locked = true;
         *data = o->size == 0 ? nullptr : o->bytes();
         *size = o->size;
@@ -288,13 +290,15 @@ int32_t Host::handle(uint32_t message, va_list* args)
         if (!o || !o->locked)
             return -29;
         unlocks++;
+        t_locked--;
         o->locked = false;
         return 0;
     }
     case M::SendPacket: {
         auto* callback = static_cast<Object*>(va_arg(*args, void*));
         auto* buffer = static_cast<Object*>(va_arg(*args, void*));
-        if (!callback || callback->kind != Kind::Callback || !buffer || buffer->refs <= 0 || buffer->locked)
+        // every buffer is unlocked before a packet goes out, the frame's too
+        if (!callback || callback->kind != Kind::Callback || !buffer || buffer->refs <= 0 || t_locked != 0)
             return -30;
         if (!recordPackets) {
             if (onPacket)

@@ -1125,3 +1125,70 @@ TEST(StubCore, RegistrationWithAFailingCore)
     host.release(list);
     EXPECT_EQ(host.unbalanced(), std::vector<std::string>{});
 }
+
+TEST_F(EncoderTest, EveryRegisteredCodecEncodesItsHostLayout)
+{
+    struct Row {
+        const char* name;
+        int32_t hostFormat, compressed;
+    };
+    const std::vector<Row> rows = {
+        {"8-bit RGB", 22, 101},      {"8-bit RGBA", 20, 102},      {"8-bit YUV 444", 29, 103},
+        {"8-bit YUV 422", 5, 104},   {"8-bit YUV 420", 10, 105},   {"8-bit Y Only", 10, 107},
+        {"10-bit RGB", 28, 109},     {"10-bit RGBA", 26, 110},     {"10-bit YUV 444", 51, 118},
+        {"10-bit YUV 422", 59, 108}, {"10-bit YUV 420", 59, 123},  {"10-bit Y Only", 59, 115},
+        {"12-bit RGB", 28, 111},     {"12-bit RGBA", 26, 112},     {"14-bit RGB", 28, 113},
+        {"14-bit RGBA", 26, 114},
+    };
+    ASSERT_EQ(reg.codecs.size(), rows.size());
+    int32_t h = 0;
+    ASSERT_EQ(zephlane_library_init(), 0);
+    ASSERT_EQ(zephlane_open(&h), 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // a host buffer of the row's layout, its size from the core
+        ZephlaneFrameType type{W, H, r.hostFormat};
+        ZephlanePlanes sizes{};
+        ASSERT_EQ(zephlane_init_planes_common(h, &type, &sizes, nullptr), 0);
+        size_t total = 0;
+        for (const auto& p : sizes.plane)
+            total += size_t(p.size);
+        std::vector<uint8_t> bytes(total);
+        uint32_t seed = uint32_t(r.compressed);
+        for (auto& b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        void* e = create(codec(r.name));
+        Object* j = job(W, H);
+        ASSERT_EQ(Send(host, M::CodecSetCallback, e, P(callback)), 0);
+        ASSERT_EQ(Send(host, M::CodecOpen, e, P(j)), 0);
+        Object* f = frameBuffer(bytes, W, H, 3);
+        ASSERT_EQ(Send(host, M::CodecEncode, e, P(f)), 0);
+        const auto& cookie = j->props["magicCookie"].bytes;
+        EXPECT_EQ(cookie[9], r.compressed); // the stream header's format
+        // the same frame through the C interface gives the same bytes
+        ZephlaneFrameTypeEx in{W, H, ZEPHLANE_FORMAT_EXTENDED, 1, r.hostFormat, 0, 0, ZEPHLANE_RANGE_FULL, 0};
+        ZephlaneFrameTypeEx out{0, 0, ZEPHLANE_FORMAT_EXTENDED, 1, r.compressed, 0, 0, 0, 0};
+        int32_t c = 0;
+        ASSERT_EQ(zephlane_open(&c), 0);
+        const void* header = nullptr;
+        int32_t headerSize = 0, maxSize = 0;
+        ASSERT_EQ(zephlane_compress_begin(c, reinterpret_cast<ZephlaneFrameType*>(&in),
+                                          reinterpret_cast<ZephlaneFrameType*>(&out), &header, &headerSize, &maxSize),
+                  0);
+        std::vector<uint8_t> dest(static_cast<size_t>(maxSize));
+        ZephlanePlanes planes{};
+        int32_t size = 0;
+        ASSERT_EQ(zephlane_init_planes_common(c, reinterpret_cast<ZephlaneFrameType*>(&in), &planes, bytes.data()), 0);
+        ASSERT_EQ(zephlane_compress(c, &planes, dest.data(), &size), 0);
+        dest.resize(static_cast<size_t>(size));
+        EXPECT_EQ(host.packets.back().data, dest);
+        zephlane_close(c);
+        host.release(f);
+        host.release(j);
+        release(e);
+    }
+    zephlane_close(h);
+    zephlane_library_close();
+}

@@ -65,6 +65,12 @@ TEST(CoreDescriptor, RecordsEveryPropertyAndFailures)
     CheckDescriptor(&Describe, 30);
 }
 
+struct HostBlock {
+    block_t block;
+    uint8_t* bytes;
+    Driver* owner;
+};
+
 class CoreDriver : public Driver {
 public:
     CoreDriver() { EXPECT_NE(Core(), nullptr); }
@@ -104,16 +110,18 @@ public:
     void Decode(const Bytes& data, int64_t pts, int64_t dts, bool corrupt) override
     {
         ASSERT_NE(module_, nullptr);
-        block_t* block = block_Alloc(data.size());
-        ASSERT_NE(block, nullptr);
+        // exactly sized, so that reading beyond it is caught
+        HostBlock* b = new HostBlock{};
+        b->owner = this;
+        b->bytes = data.empty() ? nullptr : new uint8_t[data.size()];
         if (!data.empty())
-            std::memcpy(block->p_buffer, data.data(), data.size());
+            std::memcpy(b->bytes, data.data(), data.size());
+        block_Init(&b->block, b->bytes, data.size());
+        b->block.pf_release = &ReleaseBlock;
+        block_t* block = &b->block;
         block->i_pts = pts;
         block->i_dts = dts;
         block->i_flags = corrupt ? BLOCK_FLAG_CORRUPTED : 0;
-        // count the releases, then hand the block to the core's own release
-        coreRelease_ = block->pf_release;
-        block->pf_release = &ReleaseBlock;
         ++blocksGiven;
         EXPECT_EQ(dec_->pf_decode(dec_, block), VLCDEC_SUCCESS);
     }
@@ -178,9 +186,10 @@ private:
     }
     static void ReleaseBlock(block_t* block)
     {
-        ++current_->blocksReleased;
-        block->pf_release = coreRelease_;
-        block_Release(block);
+        HostBlock* b = reinterpret_cast<HostBlock*>(block);
+        ++b->owner->blocksReleased;
+        delete[] b->bytes;
+        delete b;
     }
 
     void Free()
@@ -191,11 +200,6 @@ private:
         dec_ = nullptr;
     }
 
-public:
-    static inline CoreDriver* current_ = nullptr;
-    static inline block_free_t coreRelease_ = nullptr;
-
-private:
     decoder_t* dec_ = nullptr;
     module_t* module_ = nullptr;
 };
@@ -204,7 +208,5 @@ private:
 
 std::unique_ptr<Driver> zlvlctest::MakeDriver()
 {
-    auto d = std::make_unique<CoreDriver>();
-    CoreDriver::current_ = d.get();
-    return d;
+    return std::make_unique<CoreDriver>();
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace zlvlctest;
 
@@ -339,6 +340,45 @@ TEST_F(Decode, RandomFirstBlocks)
     d->Decode(s.frames[0], 1000);
     ASSERT_EQ(d->pictures.size(), 1u);
     ExpectExact(0, s, 0, ZEPHLANE_FORMAT_BGRX);
+}
+
+// Each decoder has a core handle of its own: two decoders on two threads
+// at once, as a player runs two streams.
+TEST(DecodeThreads, TwoDecodersAtOnce)
+{
+    struct Job {
+        const Stream* stream;
+        int32_t output;
+        std::vector<RefPlanes> refs;
+        std::string fault;
+    } jobs[] = {{&StreamOf(105), ZEPHLANE_FORMAT_YV12, {}, {}}, {&StreamOf(118), ZEPHLANE_FORMAT_YUV444P_10, {}, {}}};
+    for (Job& j : jobs)
+        for (size_t f = 0; f < 2; ++f) {
+            j.refs.emplace_back();
+            ASSERT_TRUE(RefDecode(*j.stream, f, j.output, j.refs.back()));
+        }
+    auto run = [](Job* j) {
+        std::unique_ptr<Driver> d = MakeDriver();
+        OpenArgs a;
+        a.fourcc = FourCC("ZPLN");
+        a.extra = j->stream->header;
+        if (!d->Open(a)) {
+            j->fault = "refused";
+            return;
+        }
+        for (int i = 0; i < 12; ++i)
+            d->Decode(j->stream->frames[size_t(i % 2)], i == 0 ? 1000 : 0);
+        if (d->pictures.size() != 12)
+            j->fault = std::to_string(d->pictures.size()) + " pictures";
+        for (size_t i = 0; i < d->pictures.size() && j->fault.empty(); ++i)
+            j->fault = ComparePicture(d->pictures[i], j->refs[i % 2]);
+        d->Close();
+    };
+    std::thread first(run, &jobs[0]), second(run, &jobs[1]);
+    first.join();
+    second.join();
+    for (const Job& j : jobs)
+        EXPECT_EQ(j.fault, "");
 }
 
 } // namespace

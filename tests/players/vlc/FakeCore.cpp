@@ -1,6 +1,7 @@
 #define ZL_FAKECORE_BUILD
 #include "FakeCore.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,8 +32,8 @@ struct FakePicture {
     uint8_t* memory;
 };
 
-int alive = 0;
-int zeroRate = 0;
+std::atomic<int> alive{0};
+std::atomic<int> zeroRate{0};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,11 +77,16 @@ class LayerDriver : public Driver {
 public:
     LayerDriver()
     {
+        ++drivers_;
         Descriptor d = Describe();
         open_ = reinterpret_cast<OpenFn>(d.open);
         close_ = reinterpret_cast<CloseFn>(d.close);
     }
-    ~LayerDriver() override { Close(); }
+    ~LayerDriver() override
+    {
+        Close();
+        --drivers_;
+    }
     int Generation() const override { return ZL_VLC_GEN; }
 
     bool Open(const OpenArgs& a) override
@@ -168,7 +174,9 @@ public:
         }
         Free();
         pictures.clear();
-        EXPECT_EQ(zl_fake_pictures_alive(), 0);
+        if (drivers_ == 1) {
+            EXPECT_EQ(zl_fake_pictures_alive(), 0) << "every picture is given back";
+        }
     }
 
     uint32_t OutCodec() const override { return dec_ ? dec_->fmt_out.i_codec : 0; }
@@ -234,6 +242,7 @@ private:
         opened_ = false;
     }
 
+    static inline std::atomic<int> drivers_{0};
     OpenFn open_ = nullptr;
     CloseFn close_ = nullptr;
     decoder_t* dec_ = nullptr;

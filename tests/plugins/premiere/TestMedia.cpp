@@ -189,10 +189,24 @@ void WriteClip(const std::string& path, const CompressedClip& clip, const ClipLa
     file.close();
 }
 
+namespace {
+
+// The process's folder of clips, removed when the process ends.
+struct TempFolder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zl_premiere_" + std::to_string(::getpid()));
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+} // namespace
+
 std::string TempPath(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("zl_premiere_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static TempFolder folder;
+    std::filesystem::create_directories(folder.dir);
+    return (folder.dir / name).string();
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -93,6 +93,35 @@ int main() {
         host.dispose(frame);
     }
     Expect(entry(imCloseFile, host.stdParms(), &ref, open.privatedata) == imNoErr, "imCloseFile");
+
+    // a clip the host opens for reading and writing still gets its
+    // asynchronous reader, which opens the file again beside it
+    imFileOpenRec8 rw{};
+    std::memcpy(rw.fileinfo.filepath, wide.c_str(), (wide.size() + 1) * 2);
+    rw.inReadWrite = 1;
+    Expect(entry(imOpenFile8, host.stdParms(), &ref, &rw) == imNoErr, "imOpenFile8 read-write");
+    imFileInfoRec8 rwInfo{};
+    rwInfo.privatedata = rw.privatedata;
+    Expect(entry(imGetInfo8, host.stdParms(), &access, &rwInfo) == imNoErr, "imGetInfo8 read-write");
+    imAsyncImporterCreationRec create{};
+    create.inPrivateData = rw.privatedata;
+    Expect(entry(imCreateAsyncImporter, host.stdParms(), &create, nullptr) == imNoErr && create.outAsyncEntry,
+           "imCreateAsyncImporter beside a read-write open");
+    // the host quiets and reopens its own handle while the reader lives
+    Expect(entry(imQuietFile, host.stdParms(), &ref, rw.privatedata) == imNoErr, "imQuietFile");
+    Expect(entry(imOpenFile8, host.stdParms(), &ref, &rw) == imNoErr, "imOpenFile8 again, read-write");
+    if (create.outAsyncEntry) {
+        PPixHand got = nullptr;
+        imSourceVideoRec asyncSource = source;
+        asyncSource.inPrivateData = create.outAsyncPrivateData;
+        asyncSource.inFrameTime = 0;
+        asyncSource.outFrame = &got;
+        Expect(create.outAsyncEntry(aiGetFrame, &asyncSource) == aiNoError && got, "aiGetFrame");
+        if (got)
+            host.dispose(got);
+        Expect(create.outAsyncEntry(aiClose, create.outAsyncPrivateData) == aiNoError, "aiClose");
+    }
+    Expect(entry(imCloseFile, host.stdParms(), &ref, rw.privatedata) == imNoErr, "imCloseFile read-write");
     Expect(entry(imShutdown, host.stdParms(), nullptr, nullptr) == imNoErr, "imShutdown");
     Expect(host.ppixCreated == host.ppixDisposed, "every PPix disposed of");
     FreeLibrary(module);

@@ -189,21 +189,23 @@ TEST(VfwCompress, DwordRowsAndInputSizes) {
     };
     const uint32_t y8 = FourCCBytes(0x59, 0x38, 0x20, 0x20);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.image);
-        Instance in = Open("Z8G0");
-        BitmapInfoHeader bi = Bitmap(y8, 8, 1918, 1080, c.image);
-        OutputFormat out;
-        ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
-        std::vector<uint8_t> pixels(1920 * 1080, 7), coded(out.h()->biSizeImage);
-        IcCompress ic{};
-        ic.lpbiInput = &bi;
-        ic.lpInput = pixels.data();
-        ic.lpbiOutput = out.h();
-        ic.lpOutput = coded.data();
-        EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), c.result);
-        EXPECT_TRUE(in->sessionActive); // the implicit begin holds even when the frame fails
-        if (c.result == kIcerrOk) {
-            EXPECT_EQ(in->frame.hostPlanes[0].stride, c.stride);
+        for (int32_t height : {1080, -1080}) {
+            SCOPED_TRACE(testing::Message() << c.image << " rows " << height);
+            Instance in = Open("Z8G0");
+            BitmapInfoHeader bi = Bitmap(y8, 8, 1918, height, c.image);
+            OutputFormat out;
+            ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
+            std::vector<uint8_t> pixels(1920 * 1080, 7), coded(out.h()->biSizeImage);
+            IcCompress ic{};
+            ic.lpbiInput = &bi;
+            ic.lpInput = pixels.data();
+            ic.lpbiOutput = out.h();
+            ic.lpOutput = coded.data();
+            EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), c.result);
+            EXPECT_TRUE(in->sessionActive); // the implicit begin holds even when the frame fails
+            if (c.result == kIcerrOk) {
+                EXPECT_EQ(in->frame.hostPlanes[0].stride, c.stride);
+            }
         }
     }
 }

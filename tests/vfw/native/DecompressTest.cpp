@@ -200,6 +200,7 @@ TEST(VfwDecompress, RoundTripsAndFrameHandling) {
         {"Z8RG", kBiRgb, 24, 64, -40, 64 * 3 * 40, 64 * 3},    // top-down
         {"Z8RA", kBiRgb, 32, 64, 40, 64 * 4 * 40, 64 * 4},
         {"Z8G0", FourCCBytes(0x59, 0x38, 0x20, 0x20), 8, 62, 40, 64 * 40, 62},
+        {"Z8G0", FourCCBytes(0x59, 0x38, 0x20, 0x20), 8, 62, -40, 64 * 40, 62}, // top-down DWORD rows
         {"Z8Y4", MakeFourCC('Y', 'V', '2', '4'), 24, 64, 40, 64 * 40 * 3, 64 * 40 * 3},
     };
     for (const Case& c : cases) {

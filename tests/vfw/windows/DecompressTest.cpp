@@ -134,6 +134,46 @@ TEST(VfwDecompressFrames, OfferedOutputsFollowTheStream) {
     ICClose(dec);
 }
 
+void SetGlobal(const char* name, DWORD v) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zephlane", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+    RegCloseKey(k);
+}
+
+// the global settings are read when a decoder opens
+TEST(VfwDecompressFrames, SuggestRgbWithTheDefaultAndAChangedMask) {
+    HIC enc = OpenCodec("Z8Y0", false, ICMODE_COMPRESS);
+    BITMAPINFOHEADER in = Bitmap(mmioFOURCC('Y', 'V', '1', '2'), 12, 64, 32, 0);
+    Format coded;
+    ASSERT_EQ(ICCompressGetFormat(enc, &in, coded.h()), ICERR_OK);
+    ICClose(enc);
+    struct Case {
+        DWORD suggest;
+        DWORD mask420;
+        DWORD fourcc;
+        int bits;
+    } cases[] = {
+        {0, 9, mmioFOURCC('Y', 'V', '1', '2'), 12},
+        {1, 9, BI_RGB, 24},
+        {1, 8, mmioFOURCC('Y', 'V', '1', '2'), 12}, // no RGB for 4:2:0 streams
+    };
+    for (const Case& c : cases) {
+        SetGlobal("SuggestRGB", c.suggest);
+        SetGlobal("DecompSettings_YUV420", c.mask420);
+        HIC dec = OpenCodec("Z8Y0", false, ICMODE_DECOMPRESS);
+        ASSERT_TRUE(dec);
+        BITMAPINFOHEADER out{};
+        ASSERT_EQ(ICDecompressGetFormat(dec, coded.h(), &out), ICERR_OK);
+        EXPECT_EQ(out.biCompression, c.fourcc) << c.suggest << " " << c.mask420;
+        EXPECT_EQ(out.biBitCount, c.bits);
+        ICClose(dec);
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zephlane");
+}
+
 TEST(VfwDecompressFrames, NullCorruptAndHostileFrames) {
     const int32_t w = 320, h = 240;
     std::vector<uint8_t> pixels(size_t(w) * 3 * h);

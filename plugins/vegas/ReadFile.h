@@ -1,0 +1,105 @@
+// The read-file class (is a file ours, make readers) and the reader of one
+// file, which describes its streams and hands out stream objects.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileReader.h"
+#include "ReadStreams.h"
+#include "host/VegasHost.h"
+
+namespace vegas {
+
+// The plug-in's own class ids.
+extern const SfGuid FilterClassId;
+extern const SfGuid PluginInfoClassId;
+extern const SfGuid ReadClassGuid;
+
+// S_OK when the file (at any position; it is restored) is an AVI whose first
+// video stream the plug-in decodes, E_FAIL otherwise.
+SfResult ProbeFile(fileio::File& file, const uint8_t* firstBytes, int32_t count);
+
+class CReadFileClass final : public ISfReadFileClass {
+public:
+    CReadFileClass() = default;
+
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
+    uint32_t SF_CALL AddRef() override { return ++refs_; }
+    uint32_t SF_CALL Release() override;
+
+    SfResult SF_CALL SetIndex(int32_t index) override;
+    SfResult SF_CALL GetIndex(int32_t* index) override;
+    SfResult SF_CALL SetHost(SfUnknown* host) override;
+    SfResult SF_CALL GetHostService(void** service) override;
+    SfResult SF_CALL GetClassGuid(SfGuid* guid) override;
+    SfResult SF_CALL GetClassKind(int32_t* kind) override;
+    SfResult SF_CALL GetClassFlags(int32_t* flags) override;
+    SfResult SF_CALL CreateCompanionClass(ISfRenderFileClass** out) override;
+    SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) override;
+    SfResult SF_CALL ProbeOpenFile(void* file, const uint8_t* firstBytes, int32_t count) override;
+    SfResult SF_CALL ProbeFileName(const char16_t* name) override;
+    SfResult SF_CALL Slot12() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL CreateReaderForFile(ISfReadFile** reader, void* arg1, void* arg2, const char16_t* name,
+                                         int32_t flags) override;
+    SfResult SF_CALL Slot14() override { return SF_S_OK; }
+    SfResult SF_CALL ShowAbout(void* window) override;
+    SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL CreateReader(ISfReadFile** reader, void* arg1, void* arg2) override;
+
+private:
+    ~CReadFileClass();
+
+    std::atomic<uint32_t> refs_{0};
+    int32_t index_ = -1;
+    SfUnknown* host_ = nullptr;
+};
+
+class CReadFile final : public ISfReadFile {
+public:
+    explicit CReadFile(CReadFileClass* owner) : class_(owner) {}
+
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
+    uint32_t SF_CALL AddRef() override { return ++refs_; }
+    uint32_t SF_CALL Release() override;
+
+    SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
+    SfResult SF_CALL GetFileSummary(char16_t* text, int32_t length, int32_t kind) override;
+    SfResult SF_CALL GetStreamSummary(char16_t* text, int32_t length, int32_t position, int32_t kind) override;
+    SfResult SF_CALL GetFileValue(uint64_t* value, int32_t size, int32_t kind) override;
+    SfResult SF_CALL GetStreamValue(void* value, int32_t size, int32_t position, int32_t kind) override;
+    SfResult SF_CALL Clone(ISfReadFile** out) override;
+    SfResult SF_CALL CloseFile() override;
+    SfResult SF_CALL IsOpen() override;
+    SfResult SF_CALL Open() override;
+    SfResult SF_CALL SetFileName(const char16_t* name) override;
+    SfResult SF_CALL GetFileName(char16_t* name, int32_t capacity) override;
+    SfResult SF_CALL GetDuration(int64_t* duration) override;
+    SfResult SF_CALL GetStreamCount(int32_t* count) override;
+    SfResult SF_CALL GetStreamKinds(int32_t* kinds) override;
+    SfResult SF_CALL GetStreamRecords(SfStreamRecord* records, int32_t first, int32_t count) override;
+    SfResult SF_CALL GetStreamIdentity(int32_t position, int32_t* kind, int32_t* ordinal) override;
+    SfResult SF_CALL FindStream(int32_t ordinal, int32_t kind, int32_t* position) override;
+    SfResult SF_CALL OpenStream(ISfReadStream** stream, int32_t kind, int32_t ordinalOrPosition, void* unused,
+                                SfStreamRecord* record) override;
+    SfResult SF_CALL Slot19() override { return SF_S_OK; }
+    SfResult SF_CALL Slot20() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot21() override { return SF_E_NOTIMPL; }
+
+private:
+    ~CReadFile() = default;
+    bool validPosition(int32_t position) const {
+        return reader_ && position >= 0 && size_t(position) < reader_->streams.size();
+    }
+
+    std::atomic<uint32_t> refs_{0};
+    CReadFileClass* class_;
+    std::u16string name_;
+    bool open_ = false;
+    std::unique_ptr<FileReader> reader_;
+    std::vector<std::unique_ptr<StreamWrapper>> wrappers_;
+};
+
+} // namespace vegas

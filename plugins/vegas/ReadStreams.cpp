@@ -1,0 +1,469 @@
+#include "ReadStreams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ReadFile.h"
+#include "VegasAudio.h"
+#include "VegasPlatform.h"
+
+namespace vegas {
+
+namespace {
+
+template <typename T, typename Info>
+class StreamWrapperT : public StreamWrapper {
+public:
+    explicit StreamWrapperT(CReadFile* owner) : stream_(new T(owner)) { stream_->AddRef(); }
+    ~StreamWrapperT() override { stream_->Release(); }
+    ISfReadStream* get() override { return stream_; }
+    SfResult open(const std::u16string& name, const std::shared_ptr<StreamInfo>& info) override {
+        return stream_->open(name, std::dynamic_pointer_cast<Info>(info));
+    }
+
+private:
+    T* stream_;
+};
+
+using VideoStreamWrapper = StreamWrapperT<CReadVideoStream, VideoStreamInfo>;
+using AudioStreamWrapper = StreamWrapperT<CReadAudioStream, AudioStreamInfo>;
+
+std::string DataSizeErrorText(int64_t mapped, uint64_t required) {
+    return JoinText({"mtmap.DataSize() < fdataSize: ", std::to_string(mapped), " < ", std::to_string(required),
+                     " || !pOutputBuffer"});
+}
+
+SfResult StreamQuery(SfUnknown* self, const SfGuid& own, const SfGuid& iid, void** out) {
+    if (!out)
+        return SF_S_OK;
+    if (iid == IID_SfUnknown || iid == IID_ISfReadStream || iid == own) {
+        *out = self;
+        self->AddRef();
+        return SF_S_OK;
+    }
+    *out = nullptr;
+    return SF_E_NOINTERFACE;
+}
+
+SfResult OwnerFile(CReadFile* owner, ISfReadFile** out) {
+    if (!out)
+        return SF_E_INVALIDARG;
+    if (!owner)
+        return SF_E_FAIL;
+    return owner->QueryInterface(IID_ISfReadFile, reinterpret_cast<void**>(out));
+}
+
+} // namespace
+
+StreamWrapper* VideoStreamInfo::createWrapper(CReadFile* owner) { return new VideoStreamWrapper(owner); }
+StreamWrapper* AudioStreamInfo::createWrapper(CReadFile* owner) { return new AudioStreamWrapper(owner); }
+
+// ---------------------------------------------------------------------------
+// Video
+
+CReadVideoStream::CReadVideoStream(CReadFile* owner) : owner_(owner) {
+    try {
+        codec_ = std::make_unique<ZephlaneCodec>();
+    } catch (const std::exception&) {
+        codec_.reset();
+    }
+}
+
+SfResult CReadVideoStream::QueryInterface(const SfGuid& iid, void** out) {
+    return StreamQuery(this, IID_ISfReadVideoStream, iid, out);
+}
+
+uint32_t CReadVideoStream::Release() {
+    uint32_t n = --refs_;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+SfResult CReadVideoStream::GetReadFileClass(ISfReadFileClass** out) {
+    return owner_ ? owner_->GetReadFileClass(out) : SF_E_UNEXPECTED;
+}
+SfResult CReadVideoStream::GetReadFile(ISfReadFile** out) { return OwnerFile(owner_, out); }
+SfResult CReadVideoStream::GetStreamFlags(int32_t* flags) {
+    if (flags)
+        *flags = 0;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (kind)
+        *kind = kSfKindVideo;
+    if (ordinal)
+        *ordinal = info_ ? info_->ordinal : 0;
+    if (position)
+        *position = info_ ? info_->position : -1;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetDuration(int64_t* duration) {
+    if (!duration)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    *duration = info_ ? info_->duration : 0;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetStartTime(int64_t* start) {
+    if (!start)
+        return SF_E_INVALIDARG;
+    *start = 0;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::SetStreamValue(int32_t value) {
+    value_ = value;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::CloseStream() {
+    file_.close();
+    open_ = false;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetFrameTotal(uint64_t* frames) {
+    if (!frames)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *frames = info_->frameCount;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetDecodedRecord(SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *record = info_->decoded;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetStoredRecord(SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *record = info_->stored;
+    return SF_S_OK;
+}
+
+// The decoded record is handed back; any record is accepted.
+SfResult CReadVideoStream::CheckFormat(SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *record = info_->decoded;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetFrameSize(int32_t* size) {
+    if (!size)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *size = int32_t(info_->decoded.format.bitmap.biSizeImage);
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::DescribeFrame(int64_t frame, void*, SfFrameRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    std::memset(record, 0, sizeof *record);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    const PlaneLayout& p = info_->planes;
+    record->frameIndex = frame;
+    record->one = 1.0;
+    record->dataSize = info_->decoded.format.bitmap.biSizeImage;
+    record->one32 = 1;
+    record->video = info_->decoded.block.video;
+    record->bitmap = info_->decoded.format.bitmap;
+    record->stride0 = uint32_t(p.stride[0]);
+    record->offset1 = p.offset[1];
+    record->stride1 = uint32_t(p.stride[1]);
+    record->offset2 = p.offset[2];
+    record->stride2 = uint32_t(p.stride[2]);
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::ReadFrame(int64_t frame, void* unused, const SfMemoryToken* token, SfFrameRecord* record,
+                                     int32_t* dataSize) {
+    SfResult r = DescribeFrame(frame, unused, record);
+    if (r != SF_S_OK)
+        return r;
+    if (!token)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    try {
+        decode(frame, *token, dataSize);
+        return SF_S_OK;
+    } catch (const std::exception&) {
+        return SF_E_FAIL;
+    }
+}
+
+void CReadVideoStream::decode(int64_t frame, const SfMemoryToken& token, int32_t* dataSize) {
+    if (!info_ || !codec_ || !open_)
+        throw std::runtime_error("Stream not open");
+    if (frame < 0 || uint64_t(frame) >= info_->frameCount)
+        throw std::runtime_error("Frame index out of range");
+    MemoryTokenMap map(token, kSfAccessWrite);
+    const std::vector<AviFrameEntry>& index = FrameIndex(info_->stream);
+    size_t n = size_t(frame);
+    while (index[n].size == 0 && n > 0)
+        --n;
+    if (index[n].size == 0) {
+        while (n < index.size() && index[n].size == 0)
+            ++n;
+        if (n == index.size())
+            throw std::runtime_error("No valid index entry");
+    }
+    const AviFrameEntry& entry = index[n];
+    if (buffer_.size() < entry.size)
+        buffer_.resize(entry.size);
+    fileio::SeekExact(file_, entry.position);
+    fileio::ReadExact(file_, buffer_.data(), entry.size);
+
+    const PlaneLayout& p = info_->planes;
+    if (map.dataSize() < int64_t(p.total) || !map.data())
+        throw std::runtime_error(DataSizeErrorText(map.dataSize(), p.total));
+    ZephlanePlanes planes{};
+    for (int k = 0; k < 4; ++k) {
+        planes.plane[k].data = p.size[k] ? map.data() + p.offset[k] : nullptr;
+        planes.plane[k].stride = p.stride[k];
+        planes.plane[k].size = p.size[k];
+    }
+    codec_->decompress(buffer_.data(), int32_t(entry.size), &planes);
+    if (dataSize)
+        *dataSize = int32_t(map.dataSize());
+}
+
+SfResult CReadVideoStream::GetPixelAspect(double* aspect) {
+    if (!aspect)
+        return SF_E_INVALIDARG;
+    *aspect = 1.0;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::GetFrameRate(double* rate) {
+    if (!rate)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    *rate = info_ ? info_->frameRate : 0.0;
+    return SF_S_OK;
+}
+
+SfResult CReadVideoStream::open(const std::u16string& name, const std::shared_ptr<VideoStreamInfo>& info) {
+    if (!info || !codec_)
+        return SF_E_FAIL;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!open_) {
+        file_.close();
+        if (!OpenForRead(file_, name))
+            return SF_E_INPUT_OPEN;
+        open_ = true;
+    }
+    if (info == info_)
+        return SF_S_OK;
+    info_ = info;
+    try {
+        codec_->decompressEnd();
+    } catch (const std::exception&) {
+    }
+    try {
+        ZephlaneFrameTypeEx compressed{0, 0, ZEPHLANE_FORMAT_EXTENDED, 1, 0, 0, 0, 0, 0};
+        ZephlaneFrameTypeEx decode = info_->decodeType;
+        codec_->decompressBegin(info_->streamHeader.data(), int32_t(info_->streamHeader.size()),
+                                reinterpret_cast<ZephlaneFrameType*>(&decode),
+                                reinterpret_cast<ZephlaneFrameType*>(&compressed));
+    } catch (const std::exception&) {
+        return SF_E_INPUT_USE;
+    }
+    return SF_S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Audio
+
+SfResult CReadAudioStream::QueryInterface(const SfGuid& iid, void** out) {
+    return StreamQuery(this, IID_ISfReadAudioStream, iid, out);
+}
+
+uint32_t CReadAudioStream::Release() {
+    uint32_t n = --refs_;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+SfResult CReadAudioStream::GetReadFileClass(ISfReadFileClass** out) {
+    if (!out)
+        return SF_E_INVALIDARG;
+    return owner_ ? owner_->GetReadFileClass(out) : SF_E_UNEXPECTED;
+}
+SfResult CReadAudioStream::GetReadFile(ISfReadFile** out) { return OwnerFile(owner_, out); }
+SfResult CReadAudioStream::GetStreamFlags(int32_t* flags) {
+    if (flags)
+        *flags = 0;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (kind)
+        *kind = kSfKindAudio;
+    if (ordinal)
+        *ordinal = info_ ? info_->ordinal : 0;
+    if (position)
+        *position = info_ ? info_->position : -1;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetDuration(int64_t* duration) {
+    if (!duration)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    *duration = info_ ? info_->duration : 0;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetStartTime(int64_t* start) {
+    if (!start)
+        return SF_E_INVALIDARG;
+    *start = 0;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::SetStreamValue(int32_t value) {
+    value_ = value;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::CloseStream() {
+    file_.close();
+    open_ = false;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetSampleTotal(uint64_t* samples) {
+    if (!samples)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *samples = info_->length;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetBlockAlign(int32_t* blockAlign) {
+    if (!blockAlign)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *blockAlign = info_->header.format.nBlockAlign;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetDecodedRecord(SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *record = info_->decoded;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::GetStoredRecord(SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *record = info_->stored;
+    return SF_S_OK;
+}
+
+SfResult CReadAudioStream::CheckFormat(const SfStreamRecord* record) {
+    if (!record)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    return AudioFormatMatches(record->format.audio, info_->header) ? SF_S_OK : SF_S_FALSE;
+}
+
+SfResult CReadAudioStream::ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) {
+    if (!token)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    MemoryTokenMap map(*token, kSfAccessWrite);
+    uint64_t done = 0;
+    uint64_t b = info_ ? info_->header.format.nBlockAlign : 0;
+    if (info_ && open_ && map.data() && b && first >= 0 && count > 0) {
+        uint64_t p = uint64_t(first) * b;
+        uint64_t n = uint64_t(count) * b;
+        // never beyond the host's memory
+        if (uint64_t(count) <= UINT64_MAX / b && n <= uint64_t(map.dataSize()) && uint64_t(first) <= UINT64_MAX / b) {
+            const std::vector<AviFrameEntry>& index = FrameIndex(info_->stream);
+            auto it = std::upper_bound(index.begin(), index.end(), p,
+                                       [](uint64_t v, const AviFrameEntry& e) { return v < e.bytesBefore; });
+            if (it != index.begin()) {
+                --it;
+                if (p < it->bytesBefore + it->size) {
+                    for (; done < n && it != index.end(); ++it) {
+                        uint64_t offset = p + done - it->bytesBefore;
+                        if (offset >= it->size)
+                            continue;
+                        if (!file_.seek(it->position + offset))
+                            break;
+                        uint32_t want = uint32_t(std::min<uint64_t>(it->size - offset, n - done));
+                        uint32_t got = file_.read(map.data() + done, want);
+                        done += got;
+                        if (got < want)
+                            break;
+                    }
+                }
+            }
+        }
+    }
+    if (!framesRead)
+        return SF_E_INVALIDARG;
+    uint64_t frames = b ? done / b : 0;
+    *framesRead = int32_t(frames);
+    return int64_t(frames) == count ? SF_S_OK : SF_S_FALSE;
+}
+
+SfResult CReadAudioStream::open(const std::u16string& name, const std::shared_ptr<AudioStreamInfo>& info) {
+    if (!info)
+        return SF_E_FAIL;
+    std::lock_guard<std::mutex> g(lock_);
+    bool failed = false;
+    if (!open_) {
+        file_.close();
+        if (OpenForRead(file_, name))
+            open_ = true;
+        else
+            failed = true;
+    }
+    if (!failed && info != info_)
+        info_ = info;
+    return failed ? SF_E_INPUT_OPEN : SF_S_OK;
+}
+
+} // namespace vegas

@@ -1,0 +1,113 @@
+// The stream objects VEGAS reads decoded video frames and audio samples
+// from. Each has its own file handle, its own core handle (video) and one
+// mutex over its locked operations.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FileReader.h"
+#include "host/VegasHost.h"
+
+namespace vegas {
+
+class CReadFile;
+
+class CReadVideoStream final : public ISfReadVideoStream {
+public:
+    explicit CReadVideoStream(CReadFile* owner);
+
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
+    uint32_t SF_CALL AddRef() override { return ++refs_; }
+    uint32_t SF_CALL Release() override;
+
+    SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
+    SfResult SF_CALL GetReadFile(ISfReadFile** out) override;
+    SfResult SF_CALL GetStreamFlags(int32_t* flags) override;
+    SfResult SF_CALL GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) override;
+    SfResult SF_CALL GetDuration(int64_t* duration) override;
+    SfResult SF_CALL GetStartTime(int64_t* start) override;
+    SfResult SF_CALL SetStreamValue(int32_t value) override;
+    SfResult SF_CALL CloseStream() override;
+    SfResult SF_CALL GetFrameTotal(uint64_t* frames) override;
+    SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
+    SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) override;
+    SfResult SF_CALL CheckFormat(SfStreamRecord* record) override;
+    SfResult SF_CALL GetFrameSize(int32_t* size) override;
+    SfResult SF_CALL DescribeFrame(int64_t frame, void* unused, SfFrameRecord* record) override;
+    SfResult SF_CALL ReadFrame(int64_t frame, void* unused, const SfMemoryToken* token, SfFrameRecord* record,
+                               int32_t* dataSize) override;
+    SfResult SF_CALL Slot16() override { return SF_S_OK; }
+    SfResult SF_CALL Slot17() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot18() override { return SF_S_OK; }
+    SfResult SF_CALL GetPixelAspect(double* aspect) override;
+    SfResult SF_CALL GetFrameRate(double* rate) override;
+
+    SfResult open(const std::u16string& name, const std::shared_ptr<VideoStreamInfo>& info);
+
+private:
+    ~CReadVideoStream() = default;
+    void decode(int64_t frame, const SfMemoryToken& token, int32_t* dataSize);
+
+    std::atomic<uint32_t> refs_{0};
+    CReadFile* owner_;
+    int32_t value_ = 0;
+    bool open_ = false;
+    fileio::NativeFile file_;
+    std::shared_ptr<VideoStreamInfo> info_;
+    std::unique_ptr<ZephlaneCodec> codec_;
+    std::vector<uint8_t> buffer_;
+    std::mutex lock_;
+};
+
+class CReadAudioStream final : public ISfReadAudioStream {
+public:
+    explicit CReadAudioStream(CReadFile* owner) : owner_(owner) {}
+
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
+    uint32_t SF_CALL AddRef() override { return ++refs_; }
+    uint32_t SF_CALL Release() override;
+
+    SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
+    SfResult SF_CALL GetReadFile(ISfReadFile** out) override;
+    SfResult SF_CALL GetStreamFlags(int32_t* flags) override;
+    SfResult SF_CALL GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) override;
+    SfResult SF_CALL GetDuration(int64_t* duration) override;
+    SfResult SF_CALL GetStartTime(int64_t* start) override;
+    SfResult SF_CALL SetStreamValue(int32_t value) override;
+    SfResult SF_CALL CloseStream() override;
+    SfResult SF_CALL GetSampleTotal(uint64_t* samples) override;
+    SfResult SF_CALL GetBlockAlign(int32_t* blockAlign) override;
+    SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
+    SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) override;
+    SfResult SF_CALL CheckFormat(const SfStreamRecord* record) override;
+    SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) override;
+    SfResult SF_CALL Slot15() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
+
+    SfResult open(const std::u16string& name, const std::shared_ptr<AudioStreamInfo>& info);
+
+private:
+    ~CReadAudioStream() = default;
+
+    std::atomic<uint32_t> refs_{0};
+    CReadFile* owner_;
+    int32_t value_ = 0;
+    bool open_ = false;
+    fileio::NativeFile file_;
+    std::shared_ptr<AudioStreamInfo> info_;
+    std::mutex lock_;
+};
+
+// Binds one stream object (one reference) to the descriptions of a file.
+class StreamWrapper {
+public:
+    virtual ~StreamWrapper() = default;
+    virtual ISfReadStream* get() = 0;
+    virtual SfResult open(const std::u16string& name, const std::shared_ptr<StreamInfo>& info) = 0;
+};
+
+} // namespace vegas
