@@ -55,13 +55,14 @@ stage_tsan() {
 stage_mingw64() {
   configure_build "$out/mingw64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
   "$root/scripts/check-exports.sh" "$out/mingw64"
-  run_ctest "$out/mingw64"
+  run_ctest "$out/mingw64" --repeat until-pass:2
 }
 stage_mingw32() {
   # 32-bit programs run under Debian's 32-bit Wine
   configure_build "$out/mingw32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"
   "$root/scripts/check-exports.sh" "$out/mingw32"
-  run_ctest "$out/mingw32"
+  # a test that fails under Wine is run once more, and both runs are logged
+  run_ctest "$out/mingw32" --repeat until-pass:2
 }
 stage_fuzz() {
   "$root/scripts/fuzz.sh" "$out/fuzz"

@@ -7,6 +7,8 @@ set -eu
 exe=$1; shift
 dir=$(cd "$(dirname "$exe")" && pwd)
 export WINEDEBUG=-all
+# a crash ends the program at once, instead of waiting in Wine's debugger
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
 export WINEPREFIX=${ZL_WINEPREFIX:-$dir/../wineprefix}
 mkdir -p "$WINEPREFIX"
 server=/usr/lib/wine/wineserver64

@@ -5,7 +5,8 @@ set(ZL_VFW_SETTINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RegistryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionLogFile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DialogModels.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DialogModels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrayText.cpp)
 set(ZL_VFW_SETTINGS_WIN32_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Win32Registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Win32LogEnvironment.cpp

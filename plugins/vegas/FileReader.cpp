@@ -25,6 +25,14 @@ int32_t ColorCode(ZephlaneCodec& codec, int32_t format, int32_t colorSpace) {
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// 100-nanosecond units of a length at a rate, held to the int64 range
+int64_t Duration(double units, double perSecond) {
+    double d = units / perSecond * 10000000.0;
+    if (!(d >= 0))
+        return 0;
+    return d >= 9.2e18 ? int64_t(9200000000000000000LL) : int64_t(d);
+}
+
 } // namespace
 
 PlaneLayout PlaneLayoutFromSizes(const ZephlanePlanes& planes) {
@@ -135,7 +143,7 @@ void SetupVideoStreamInfo(VideoStreamInfo& info, AviReader& reader) {
     info.frameCount = index.size();
     ReduceFrameRate(info.stream.header.dwRate, info.stream.header.dwScale, info.rateNumerator, info.rateDenominator);
     info.frameRate = double(info.rateNumerator) / double(info.rateDenominator);
-    info.duration = int64_t(double(info.frameCount) / info.frameRate * 10000000.0);
+    info.duration = Duration(double(info.frameCount), info.frameRate);
 
     uint64_t total = 0, largest = 0;
     for (const AviFrameEntry& e : index) {
@@ -208,7 +216,7 @@ void OpenFileReader(FileReader& r, const std::u16string& name, SfResult& code) {
         audio->stream = stream;
         audio->header = h;
         audio->length = stream.header.dwLength;
-        audio->duration = int64_t(double(audio->length) / double(h.format.nSamplesPerSec) * 10000000.0);
+        audio->duration = Duration(double(audio->length), double(h.format.nSamplesPerSec));
         audio->bytesPerSecond = audio->peak = uint64_t(h.format.nSamplesPerSec) * h.format.nBlockAlign;
         audio->ratesKnown = true;
         SfStreamRecord& s = audio->stored;

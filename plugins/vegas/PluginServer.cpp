@@ -21,6 +21,12 @@ int initCount = 0;
 
 constexpr char16_t kPluginName[] = u"Zephlane Import/Export Filter";
 
+#ifndef ZL_VEGAS_LOG
+#define ZL_VEGAS_LOG 0
+#endif
+// the process's log, switched by the build
+PluginLogModule logModule(ZL_VEGAS_LOG != 0, false, "vegas", "zephlane_vegas");
+
 void FirstCallInit() {
     if (initialised)
         return;
@@ -107,12 +113,8 @@ public:
             return SF_E_INVALIDARG;
         if (classId)
             *classId = FilterClassId;
-        if (name && nameLength > 0) {
-            // the host's buffer: no terminator when the name fills it
-            size_t length = std::char_traits<char16_t>::length(kPluginName);
-            size_t n = std::min<size_t>(length + 1, size_t(nameLength));
-            std::memcpy(name, kPluginName, n * sizeof(char16_t));
-        }
+        if (name)
+            CopyText(name, nameLength, kPluginName);
         const int32_t values[7] = {48, 3, -1, -1, -1, -1, 1};
         int32_t* outs[7] = {v1, v2, v3, v4, v5, v6, v7};
         for (int i = 0; i < 7; ++i)

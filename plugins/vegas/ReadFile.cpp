@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "PluginLog.h"
 #include "PluginServer.h"
 #include "VegasPlatform.h"
 
@@ -349,6 +350,12 @@ SfResult CReadFile::Open() {
         reader_ = std::move(fresh);
         open_ = true;
         return SF_S_OK;
+    } catch (const std::exception& e) {
+        PluginLog::instance().print("CReadFile::Open(): ", Utf16ToUtf8(name_), ": ", e.what());
+        wrappers_.clear();
+        reader_.reset();
+        open_ = false;
+        return code != SF_S_OK ? code : SF_E_INPUT_USE;
     } catch (...) {
         wrappers_.clear();
         reader_.reset();

@@ -8,6 +8,7 @@
 
 #include "AviWriter.h"
 #include "ChainedWriter.h"
+#include "PluginLog.h"
 #include "PluginServer.h"
 #include "ReadFile.h"
 #include "RenderTemplates.h"
@@ -169,6 +170,13 @@ SfResult CRenderFile::AttachReadStream(SfUnknown* stream, int32_t position) {
 }
 
 SfResult CRenderFile::Render(SfRenderProgress* progress, void*, void*) {
+    SfResult r = render(progress);
+    if (r != SF_S_OK)
+        PluginLog::instance().print("CRenderFile::Render(): ", lastError_);
+    return r;
+}
+
+SfResult CRenderFile::render(SfRenderProgress* progress) {
     try {
         RenderToAviFile(progress);
         lastError_.clear();

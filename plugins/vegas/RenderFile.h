@@ -79,6 +79,7 @@ public:
 
 private:
     ~CRenderFile() = default;
+    SfResult render(SfRenderProgress* progress);
     void RenderToAviFile(SfRenderProgress* progress);
 
     std::atomic<uint32_t> refs_{0};

@@ -43,10 +43,19 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$work/display")
 mkdir -p "$work/prefix"
 cp -al "$template/." "$work/prefix/"
+# Wine rewrites its registry files in place: those are copied, not linked
+for f in "$template"/*.reg; do cp --remove-destination "$f" "$work/prefix/"; done
 export WINEPREFIX=$work/prefix
-# every window inside a Wine desktop: title bars, and a notification area
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+# every window inside a Wine desktop (title bars, a notification area); set
+# before the first Wine process, which starts the desktop
+cat >>"$WINEPREFIX/user.reg" <<'REG'
+
+[Software\\Wine\\Explorer] 1
+"Desktop"="Default"
+
+[Software\\Wine\\Explorer\\Desktops] 1
+"Default"="1024x768"
+REG
 echo "prefix ready: $SECONDS s"
 
 args=()

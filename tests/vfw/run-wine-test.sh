@@ -19,6 +19,8 @@ export WINEDEBUG=-all
 clone=$(mktemp -d "$bin/../vfw-prefix.XXXXXX")
 trap 'WINEPREFIX=$clone /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$clone"' EXIT
 cp -al "$template/." "$clone/"
+# Wine rewrites its registry files in place: those are copied, not linked
+for f in "$template"/*.reg; do cp --remove-destination "$f" "$clone/"; done
 status=0
 ZL_WINEPREFIX=$clone "$root/scripts/wine-run.sh" "$exe" "$@" || status=$?
 exit $status

@@ -762,6 +762,8 @@ union PrParamValue {
     int64_t mInt64;
     double mFloat64;
     void* mMemoryPtr;
+    uint8_t mBool;
+    char mGuid[40];
 };
 
 struct PrParam {
@@ -829,6 +831,79 @@ struct PrSDKSequenceAudioSuite {
 struct PrSDKMemoryManagerSuite {
     void (*reserved[11])();
     void (*PrDisposeValue)(void* value);
+};
+
+// Exporter parameter selectors' records.
+struct exGenerateDefaultParamRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+};
+
+struct exPostProcessParamsRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+};
+
+struct exParamChangedRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t multiGroupIndex;
+    exParamIdentifier changedParamIdentifier;
+};
+
+struct exParamSummaryRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    int32_t exportVideo;
+    int32_t exportAudio;
+    prUTF16Char videoSummary[256];
+    prUTF16Char audioSummary[256];
+    prUTF16Char bitrateSummary[256];
+};
+
+struct exQueryOutputSettingsRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t multiGroupIndex;
+    int32_t inExportVideo;
+    int32_t inExportAudio;
+    int32_t outVideoWidth;
+    int32_t outVideoHeight;
+    PrTime outVideoFrameRate;          // ticks per frame
+    int32_t outVideoAspectNum;
+    int32_t outVideoAspectDen;
+    int32_t outVideoFieldType;
+    double outAudioSampleRate;
+    PrAudioSampleType outAudioSampleType;
+    int32_t outAudioChannelType;
+    uint32_t outBitratePerSecond;
+};
+
+enum : PrAudioChannelType {
+    kPrAudioChannelType_Mono = 1,
+    kPrAudioChannelType_Stereo = 2,
+    kPrAudioChannelType_51 = 3,
+    kPrAudioChannelType_MaxChannels = 4,
+};
+
+// Source-information values the host allocates: the source's timecode and
+// its pixel formats. The sequence's identifier is a text of at most 40
+// bytes in place of the value.
+struct PrTimecodeRec {
+    PrTime mTimecodeTicks;
+    PrTime mTicksPerFrame;
+    uint8_t mTimecodeStartPrefersDropFrame;
+};
+
+struct PrPixelFormatRec {
+    uint32_t mPixelFormatArrayCount;
+    const PrPixelFormat* mPixelFormatArray;
+    uint32_t mPixelCustomFormatArrayCount;
+    const PrPixelFormat* mPixelCustomFormatArray;
 };
 
 #endif

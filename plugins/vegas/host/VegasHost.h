@@ -405,5 +405,43 @@ struct ISfRenderFile : SfUnknown {
     virtual SfResult SF_CALL Slot15() = 0;
 };
 
+struct SfRect {
+    int32_t left, top, right, bottom;
+};
+struct SfSize {
+    int32_t cx, cy;
+};
+// PROPPAGEINFO
+struct SfPageInfo {
+    uint32_t cb;
+    char16_t* title;
+    SfSize size;
+    char16_t* docString;
+    char16_t* helpFile;
+    uint32_t helpContext;
+};
+
+// IPropertyPage with the host's addition.
+struct ISfFileIOPropertyPage : SfUnknown {
+    virtual SfResult SF_CALL SetPageSite(SfUnknown* site) = 0;
+    virtual SfResult SF_CALL Activate(void* parent, const SfRect* rect, int32_t modal) = 0;
+    virtual SfResult SF_CALL Deactivate() = 0;
+    virtual SfResult SF_CALL GetPageInfo(SfPageInfo* info) = 0;
+    virtual SfResult SF_CALL SetObjects(uint32_t count, SfUnknown** objects) = 0;
+    virtual SfResult SF_CALL Show(uint32_t command) = 0;
+    virtual SfResult SF_CALL Move(const SfRect* rect) = 0;
+    virtual SfResult SF_CALL IsPageDirty() = 0;
+    virtual SfResult SF_CALL Apply() = 0;
+    virtual SfResult SF_CALL Help(const char16_t* folder) = 0;
+    virtual SfResult SF_CALL TranslateAccelerator(void* message) = 0;
+    virtual SfResult SF_CALL SetTemplateCopy(const SfTemplateRecord* record, const void* block32) = 0;
+};
+
+// The host's template site of a page.
+struct SfTemplateSite : SfUnknown {
+    virtual SfResult SF_CALL GetTemplate(SfTemplateRecord** record, int32_t zero, intptr_t param) = 0;
+    virtual SfResult SF_CALL SetTemplate(SfTemplateRecord* record) = 0;
+};
+
 // Exports of the module.
 using SfDllGetClassObject = SfResult(SF_CALL*)(const SfGuid& classId, const SfGuid& iid, void** out);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include "../common/TempFolder.h"
 #include "PluginServer.h"
@@ -467,6 +469,68 @@ TEST(VegasRead, NamesRoundTripAsUtf16) {
     file->Release();
     EXPECT_EQ(vegas::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(vegas::Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");
+}
+
+} // namespace
+
+namespace {
+
+// the host may call one stream from several threads: its lock serialises them
+TEST(VegasReadThreads, OneStreamManyThreads) {
+    zltest::TempFolder dir;
+    Clip clip = MakeClip(64, 32, 103, FourCC("Z8Y4"), 6);
+    Layout layout;
+    layout.empty = {false, false, true, false, false, false};
+    layout.audio.push_back({1, 2, 48000, 16, 0xFFFF, {700, 700, 700}});
+    std::string path = (dir.path() / "threads.avi").string();
+    WriteAvi(path, clip, layout);
+    Host host;
+    ISfReadFile* file = host.open(path);
+    ASSERT_NE(file, nullptr);
+    ISfReadStream* vs = nullptr;
+    ISfReadStream* as = nullptr;
+    ASSERT_EQ(file->OpenStream(&vs, 2, 0, nullptr, nullptr), SF_S_OK);
+    ASSERT_EQ(file->OpenStream(&as, 1, 0, nullptr, nullptr), SF_S_OK);
+    auto* v = static_cast<ISfReadVideoStream*>(vs);
+    auto* a = static_cast<ISfReadAudioStream*>(as);
+    int32_t frameSize = 0;
+    v->GetFrameSize(&frameSize);
+    ZephlaneFrameTypeEx type = DecodeType(clip, ZEPHLANE_FORMAT_BGRX, true);
+    std::vector<std::vector<uint8_t>> want;
+    const size_t source[6] = {0, 1, 1, 3, 4, 5};
+    for (size_t n = 0; n < 6; ++n)
+        want.push_back(ReferenceDecode(clip, source[n], type));
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<uint8_t> got(static_cast<size_t>(frameSize));
+            std::vector<uint8_t> pcm(400 * 4);
+            for (int round = 0; round < 5; ++round)
+                for (int64_t n = 0; n < 6; ++n) {
+                    SfMemoryToken tk = Token(got.data(), uint32_t(got.size()));
+                    SfFrameRecord fr{};
+                    if (v->ReadFrame((n + t) % 6, nullptr, &tk, &fr, nullptr) != SF_S_OK ||
+                        got != want[size_t((n + t) % 6)])
+                        ++bad;
+                    SfMemoryToken ta = Token(pcm.data(), uint32_t(pcm.size()));
+                    int32_t read = 0;
+                    int64_t first = (n * 300 + t * 17) % 1700;
+                    if (a->ReadSamples(first, &ta, 400, &read) != SF_S_OK || read != 400)
+                        ++bad;
+                    for (size_t i = 0; i < pcm.size(); ++i)
+                        if (pcm[i] != AudioByte(uint64_t(first) * 4 + i)) {
+                            ++bad;
+                            break;
+                        }
+                }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    vs->Release();
+    as->Release();
+    file->Release();
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST(VegasServer, PluginInformation) {
     int further = 77;
     EXPECT_EQ(info->GetPluginInfo(0, &id, name, 5, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &further, &v[6]), SF_S_OK);
     EXPECT_TRUE(id == FilterClassId);
-    EXPECT_EQ(std::u16string(name, 6), u"Zephl#");
+    // cut to the buffer and terminated
+    EXPECT_EQ(std::u16string(name, 6), std::u16string(u"Zeph\0#", 6));
     const int32_t want[7] = {48, 3, -1, -1, -1, -1, 1};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(v[i], want[i]);

@@ -76,6 +76,8 @@ void WriteAvi(const std::string& path, const Clip& clip, const Layout& layout) {
     if (!file.open(path, fileio::kOpenRead | fileio::kOpenWrite))
         throw std::runtime_error("cannot create " + path);
     AviWriter writer(file);
+    if (layout.plannedTotal)
+        writer.setLimits(AviWriter::kFirstRiffLimit, AviWriter::kAvixLimit, layout.plannedTotal);
     uint64_t video = writer.addStream(FourCC("vids"));
     uint32_t fourcc = layout.videoFourcc ? layout.videoFourcc : clip.fourcc;
     writer.stream(video).setupVideo(clip.width, clip.height, clip.bitCount, fourcc, layout.rate, layout.scale,

@@ -43,6 +43,7 @@ struct Layout {
     std::vector<bool> empty;  // frame i written as an empty chunk
     std::vector<Audio> audio;
     uint32_t videoFourcc = 0;  // 0: the clip's
+    uint64_t plannedTotal = 0;  // the writer's planned size, 0: its default
 };
 
 void WriteAvi(const std::string& path, const Clip& clip, const Layout& layout);

@@ -2,9 +2,11 @@
 // ICM_CONFIGURE, driven and read back from a second thread.
 #include <windows.h>
 #include <vfw.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -179,6 +181,23 @@ struct Instance {
     }
 };
 
+BOOL CALLBACK CountTools(HWND w, LPARAM l) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && std::string(cls) == "tooltips_class32")
+        *reinterpret_cast<int*>(l) += int(SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0));
+    return TRUE;
+}
+
+// tools of every tooltip window of the process
+int ToolCount() {
+    int n = 0;
+    EnumWindows(CountTools, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
 const std::string kInstanceTitle =
     std::string("Zephlane - YUV 4:2:2 ") + (sizeof(void*) == 8 ? "(64 bit)" : "(32 bit)") + " compression settings";
 
@@ -196,6 +215,9 @@ TEST_F(Dialogs, InstanceDialogChangesTheInstance) {
                   EXPECT_EQ(ComboCount(d, 40006), 4);
                   EXPECT_EQ(ComboText(d, 40006, 3), "YUV 4:2:2 - (YUY2,YUYV,UYVY,2vuy,HDYC)");
                   Shot(d, "dialog104-instance");
+                  // eight tips, the thread edit's second one and "Save as default"
+                  EXPECT_EQ(ToolCount(), 10);
+                  SendMessageA(d, WM_HELP, 0, 0); // pops the tip up at once
                   ComboSelect(d, 40002, 1); // Median
                   ComboSelect(d, 40006, 3);
                   Click(d, 40009);
@@ -241,6 +263,41 @@ TEST_F(Dialogs, IgnoredClientConfigWarnsAndSavesOnlyAsDefault) {
     ASSERT_TRUE(ReadDword("Software\\Zephlane\\Z8Y2", "CompMethod", method));
     EXPECT_EQ(method, 2u);
     EXPECT_EQ(ValueNames("Software\\Zephlane\\Z8Y2").size(), 9u);
+}
+
+bool RunAsAfterburner() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    for (char& c : p)
+        c = char(std::tolower(uint8_t(c)));
+    return p.find("msi") != std::string::npos && p.find("afterburner") != std::string::npos;
+}
+
+// A program that keeps no codec settings: OK saves the variant's defaults.
+TEST_F(Dialogs, SaveOnOkForProgramsThatKeepNoSettings) {
+    if (!RunAsAfterburner())
+        GTEST_SKIP() << "runs under a program name with msi and afterburner in it";
+    Instance in("Z8Y2");
+    ASSERT_TRUE(in.id);
+    WithRobot([&] { in.Send(ICM_CONFIGURE, 0, 0); },
+              [] {
+                  HWND d = WaitDialog(kInstanceTitle.c_str());
+                  ASSERT_TRUE(d);
+                  EXPECT_FALSE(Visible(d, 40011));
+                  EXPECT_EQ(Text(d, IDOK), "Save as default and Close");
+                  RECT ok, cancel;
+                  GetWindowRect(GetDlgItem(d, IDOK), &ok);
+                  GetWindowRect(GetDlgItem(d, IDCANCEL), &cancel);
+                  EXPECT_EQ(ok.right - ok.left, 2 * (cancel.right - cancel.left)); // twice as wide
+                  Shot(d, "dialog104-save-on-ok");
+                  ComboSelect(d, 40002, 0);
+                  Press(d, IDOK);
+              });
+    EXPECT_EQ(in.State()[3], 2);
+    DWORD method = 0;
+    ASSERT_TRUE(ReadDword("Software\\Zephlane\\Z8Y2", "CompMethod", method));
+    EXPECT_EQ(method, 2u);
 }
 
 // Last: leaves the saved settings for the script's registry query.

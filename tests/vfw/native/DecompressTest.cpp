@@ -274,6 +274,39 @@ TEST(VfwDecompress, RoundTripsAndFrameHandling) {
     }
 }
 
+// one flag marks a session of either direction: a frame of the other
+// direction begins a session of its own
+TEST(VfwDecompress, FramesOfTheOtherDirectionBeginTheirOwnSession) {
+    const int32_t w = 32, h = 16;
+    std::vector<uint8_t> pixels = Pixels(size_t(w) * 3 * h, 3);
+    Coded coded = CompressFrame("Z8RG", kBiRgb, 24, w, h, pixels);
+    coded.format.h()->biSizeImage = uint32_t(coded.frame.size());
+    Instance in = Open("Z8RG");
+    BitmapInfoHeader bgr{40, w, h, 1, 24, kBiRgb, uint32_t(pixels.size()), 0, 0, 0, 0};
+    BitmapInfoHeader out = bgr;
+    std::vector<uint8_t> decoded(pixels.size()), frame(coded.frame.size() * 2 + 4096);
+    Compressed written;
+    ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bgr, written.h()), kIcerrOk);
+    frame.resize(written.h()->biSizeImage);
+    IcCompress c{};
+    c.lpbiInput = &bgr;
+    c.lpInput = pixels.data();
+    c.lpbiOutput = written.h();
+    c.lpOutput = frame.data();
+    IcDecompress d{};
+    d.lpbiInput = coded.format.h();
+    d.lpInput = coded.frame.data();
+    d.lpbiOutput = &out;
+    d.lpOutput = decoded.data();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Send(in.get(), kIcmCompress, &c, nullptr), kIcerrOk);
+        EXPECT_TRUE(in->frame.encoding);
+        ASSERT_EQ(Send(in.get(), kIcmDecompress, &d, nullptr), kIcerrOk);
+        EXPECT_FALSE(in->frame.encoding);
+        EXPECT_TRUE(decoded == pixels);
+    }
+}
+
 TEST(VfwDecompress, BottomUpOutputOfABottomUpSource) {
     const int32_t w = 64, h = 40;
     std::vector<uint8_t> pixels = Pixels(size_t(w) * 3 * h, 7);

@@ -199,6 +199,36 @@ TEST(VfwCompressFrames, NaturalPhotographsDecodeThroughTheCore) {
     }
 }
 
+// rows of an odd-width greyscale frame as a DIB holds them, 4-byte aligned
+TEST(VfwCompressFrames, PaddedRowsOfAnOddWidth) {
+    const int32_t w = 634, h = 360, padded = 636;
+    const Photo photo = LoadPhoto(640, 360, 1);
+    ASSERT_TRUE(photo.width);
+    RawFrame packed;
+    ASSERT_TRUE(MakeFrame(packed, ZEPHLANE_FORMAT_Y8, photo, w, h));
+    ASSERT_EQ(packed.planes.plane[0].stride, w);
+    for (int32_t rows : {h, -h}) {
+        SCOPED_TRACE(rows);
+        std::vector<uint8_t> dib(size_t(padded) * h, 0xEE);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(&dib[size_t(y) * padded], &packed.bytes[size_t(y) * w], size_t(w));
+        HIC hic = OpenCodec("Z8G0", false, ICMODE_COMPRESS);
+        ASSERT_TRUE(hic);
+        BITMAPINFOHEADER in = Bitmap(0x20203859, 8, w, rows, DWORD(dib.size()));
+        Format out;
+        ASSERT_EQ(ICCompressGetFormat(hic, &in, out.h()), ICERR_OK);
+        std::vector<uint8_t> frame(out.h()->biSizeImage);
+        ASSERT_EQ(ICCompress(hic, 0, out.h(), frame.data(), &in, dib.data(), nullptr, nullptr, 0, 0, 0, nullptr,
+                             nullptr),
+                  ICERR_OK);
+        RawFrame decoded;
+        ASSERT_TRUE(LayoutFrame(decoded, ZEPHLANE_FORMAT_Y8, w, h));
+        ASSERT_TRUE(DecodeWithCore(out.stream(), 32, frame.data(), out.h()->biSizeImage, decoded));
+        EXPECT_TRUE(decoded.bytes == packed.bytes);
+        ICClose(hic);
+    }
+}
+
 TEST(VfwCompressFrames, TheOtherSimdBuildWritesTheSameFrames) {
     if (OtherDriverPath().empty())
         GTEST_SKIP() << "no other build given";

@@ -1,0 +1,40 @@
+# Tests of the Premiere exporter: a fake host with an export loop drives the
+# plug-in logic natively; the Windows DLL is loaded under Wine by the same
+# host built for Windows.
+set(ZL_EXPORTER_TEST_SUPPORT
+  ${CMAKE_CURRENT_SOURCE_DIR}/ExportHost.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/TestMedia.cpp)
+
+if(NOT CMAKE_CROSSCOMPILING AND TARGET zlpremiere_exporter)
+  # the importer tests' photographs
+  set(ZL_EXPORTER_FRAMES ${ZL_PREMIERE_FRAMES})
+
+  add_executable(zl_premiere_exporter
+    ${ZL_EXPORTER_TEST_SUPPORT}
+    ${CMAKE_CURRENT_SOURCE_DIR}/LogRecorder.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterSession.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterExportTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterParamsTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterJobTest.cpp)
+  target_include_directories(zl_premiere_exporter PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(zl_premiere_exporter PRIVATE zlpremiere_exporter ${ZL_GTEST})
+  gtest_discover_tests(zl_premiere_exporter TEST_PREFIX "premiere.exporter." DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED premiere_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
+
+  # readers we did not write, on the file the export test writes
+  add_test(NAME premiere.exporter.avi_readers
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-exported-avi.sh $<TARGET_FILE:zl_premiere_exporter>
+      ${CMAKE_CURRENT_BINARY_DIR}/exported)
+  set_tests_properties(premiere.exporter.avi_readers PROPERTIES
+    FIXTURES_REQUIRED premiere_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
+elseif(WIN32 AND TARGET ExporterZephlane)
+  add_executable(zl_premiere_export_host ${ZL_EXPORTER_TEST_SUPPORT}
+    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterWindowsHost.cpp)
+  target_include_directories(zl_premiere_export_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/plugins/premiere)
+  target_link_libraries(zl_premiere_export_host PRIVATE zlplugin_common_sse2)
+  target_link_options(zl_premiere_export_host PRIVATE -static -static-libgcc -static-libstdc++)
+  set_target_properties(zl_premiere_export_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(zl_premiere_export_host ExporterZephlane)
+  add_test(NAME premiere.exporter.windows_host COMMAND zl_premiere_export_host)
+endif()
