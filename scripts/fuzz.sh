@@ -23,7 +23,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DZL_SANITIZE=address,undefined -DZL_BUILD_FUZZ=ON -DZL_BUILD_TESTS=ON -DZL_BUILD_BENCH=OFF \
   >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_avi zl_avi_fuzz_seeds -j "$cores"
+cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_replay zl_fuzz_avi zl_avi_fuzz_seeds -j "$cores"
 fuzzer=$dir/tests/fuzz/zl_fuzz_decompress
 avi_fuzzer=$dir/tests/fuzz/zl_fuzz_avi
 avi_seconds=$(( seconds / 4 ))
@@ -53,6 +53,9 @@ for s in $(seq 0 18); do
       >"$corpus/seed-$s-$opt"
   done
 done
+
+# and seeds that hold real frames, single streams and runs of streams on one handle
+"$dir/tests/zl_fuzz_replay" --seeds "$corpus" >/dev/null
 
 echo "=== fuzzing for ${seconds}s on $jobs jobs"
 cd "$dir"

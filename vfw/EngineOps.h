@@ -3,7 +3,7 @@
 // driver's own file. The only place that names the engine's classes.
 #include <cstdint>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace vfw {
 
@@ -14,22 +14,23 @@ using PlaneRecord = zl::PlaneRecord;
 using StageTimer = zl::StageTimer;
 
 constexpr int32_t kFormatAny = 255;
-constexpr uint32_t kStreamHeaderSize = zl::header::kSize;
+constexpr uint32_t kStreamHeaderSize = zl::StreamHeader::kSize;
 
 // A parsed stream header: owns its bytes.
 struct StreamHeader {
-    zl::HeaderHolder holder;
-    bool Valid() const { return holder.data != nullptr; }
-    const uint8_t* Bytes() const { return holder.data; }
+    zl::StreamHeaderRecord holder;
+    bool Valid() const { return holder.Valid(); }
+    const uint8_t* Bytes() const { return holder.data(); }
     uint32_t Length() const { return uint32_t(holder.bytes.size()); }
-    int32_t Format() const { return holder.data[zl::header::kOffFormat]; }
-    int32_t ColorByte() const { return holder.data[zl::header::kOffColorSpace]; }
-    uint32_t Flags() const { return zl::header::Read32(holder.data + zl::header::kOffFlags); }
-    int32_t Version() const { return holder.data[zl::header::kOffVersion]; }
-    int32_t Width() const { return zl::header::Width(holder.data); }
-    int32_t Height() const { return zl::header::Height(holder.data); }
-    bool Interlaced() const { return (Flags() & zl::header::kFlagInterlaced) != 0; }
-    bool FullRange() const { return (Flags() & zl::header::kFlagFullRange) != 0; }
+    const zl::StreamHeader& Fields() const { return holder.fields; }
+    int32_t Format() const { return holder.fields.format; }
+    int32_t ColorByte() const { return holder.fields.colorSpace; }
+    uint32_t Flags() const { return holder.fields.flags; }
+    int32_t Version() const { return holder.fields.version; }
+    int32_t Width() const { return holder.fields.Width(); }
+    int32_t Height() const { return holder.fields.Height(); }
+    bool Interlaced() const { return holder.fields.Interlaced(); }
+    bool FullRange() const { return holder.fields.FullRange(); }
 };
 
 inline bool StoreStreamHeader(StreamHeader& h, const uint8_t* bytes, uint32_t length) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LogText.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace vfw {
 
@@ -246,29 +246,30 @@ std::string CompressedFormatDisplayName(int32_t format, bool fullRange, bool int
 }
 
 std::string StreamHeaderDisplayName(const uint8_t* h) {
-    const int32_t format = h[zl::header::kOffFormat];
-    const uint32_t flags = zl::header::Read32(h + zl::header::kOffFlags);
-    int32_t colour = h[zl::header::kOffColorSpace];
+    const zl::StreamHeader fields = zl::StreamHeader::Decode(h);
+    const int32_t format = fields.format;
+    const uint32_t flags = fields.flags;
+    int32_t colour = fields.colorSpace;
     const bool rgbFamily = format == 101 || format == 102 || (format >= 109 && format <= 114) || format == 116 ||
                            format == 117 || format == 120 || format == 121;
     if (colour <= 2 && (colour == 0 || rgbFamily))
         colour = 2;
-    return CompressedFormatDisplayName(format, (flags & zl::header::kFlagFullRange) != 0,
-                                       (flags & zl::header::kFlagInterlaced) != 0, colour);
+    return CompressedFormatDisplayName(format, (flags & zl::StreamHeader::kFlagFullRange) != 0,
+                                       (flags & zl::StreamHeader::kFlagInterlaced) != 0, colour);
 }
 
 std::string DescribeBitmapInfo(const void* header, size_t available, bool (*isCodecFourCC)(uint32_t)) {
     if (!header || available < 40)
         return "N/A";
     const uint8_t* b = static_cast<const uint8_t*>(header);
-    const uint32_t biSize = zl::header::Read32(b);
-    const int32_t width = int32_t(zl::header::Read32(b + 4)), height = int32_t(zl::header::Read32(b + 8));
+    const uint32_t biSize = zl::Read32(b);
+    const int32_t width = int32_t(zl::Read32(b + 4)), height = int32_t(zl::Read32(b + 8));
     const uint16_t bitCount = uint16_t(b[14] | b[15] << 8);
-    const uint32_t compression = zl::header::Read32(b + 16);
+    const uint32_t compression = zl::Read32(b + 16);
     std::string text = compression == 0 ? "RGB" + std::to_string(bitCount) : FourCCText(compression);
     if (compression != 0 && isCodecFourCC && isCodecFourCC(compression)) {
         const int64_t extra = int64_t(biSize) - 40;
-        zl::HeaderHolder holder;
+        zl::StreamHeaderRecord holder;
         // the stream header must lie within the bytes we were given
         if (extra > 3 && uint64_t(biSize) <= available &&
             zl::Zephlane::StoreStreamHeader(holder, b + 40, uint32_t(extra)))

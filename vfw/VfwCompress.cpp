@@ -18,18 +18,19 @@ const char* Verdict(bool ok) { return ok ? "OK" : "NOT SUPPORTED"; }
 } // namespace
 
 uint32_t VfwCodecInstance::MaxCompressedSize(int32_t rawFormat, const uint8_t* header) const {
-    const int32_t width = zl::header::Width(header), height = zl::header::Height(header);
-    const int32_t c = header[zl::header::kOffFormat];
+    const zl::StreamHeader fields = zl::StreamHeader::Decode(header);
+    const int32_t width = fields.Width(), height = fields.Height();
+    const int32_t c = fields.format;
     const int32_t b = engine.GetMaxFrameSize(rawFormat, width, height, c);
     if (b <= 0)
         return 0;
     int32_t k = c - 101;
     k = 6 * (k < 0 ? 0 : k > 31 ? 31 : k);
-    int32_t s = header[zl::header::kOffColorSpace];
+    int32_t s = fields.colorSpace;
     s = s < 1 ? 1 : s > 6 ? 6 : s;
-    const uint32_t f = zl::header::Read32(header + zl::header::kOffFlags);
+    const uint32_t f = fields.flags;
     int32_t m;
-    if (header[zl::header::kOffVersion] < 7) {
+    if (fields.version < 7) {
         m = (f & 1) ? 2 : 1;
     } else {
         m = int32_t((f >> 20) & 15);
@@ -117,7 +118,7 @@ Lresult VfwCodecInstance::CompressGetFormat(const BitmapInfoHeader* in, BitmapIn
         notSupported();
         return kIcerrBadFormat;
     }
-    const int32_t coded = header[zl::header::kOffFormat];
+    const int32_t coded = zl::StreamHeader::Decode(header).format;
     const FormatRow row = FindFormatRowById(coded);
     if (coded != 0 && row.format != 0)
         h.biBitCount = uint16_t(row.bitCount);
@@ -159,7 +160,7 @@ Lresult VfwCodecInstance::CompressBegin(const BitmapInfoHeader* in, const Bitmap
     if (!valid || !HeaderMatchesBitmap(header, in) ||
         !engine.IsRouteSupported(inFormat, outFormat, uint32_t(in->biWidth), height))
         return kIcerrBadFormat;
-    engine.flipRequested = IsRgbDib(in);
+    engine.SetFlipRequested(IsRgbDib(in));
     engine.SetNumThreads(variant.state.AutoEncodeThreads ? 0 : variant.state.NumEncodeThreads);
     if (!engine.InitCompressInfo(frame, header.Bytes(), inFormat))
         return kIcerrBadFormat;
@@ -169,7 +170,7 @@ Lresult VfwCodecInstance::CompressBegin(const BitmapInfoHeader* in, const Bitmap
     rawBytes = compressedBytes = 0;
 
     status.state = kTrayCompressing;
-    status.bottomUp = engine.flipRequested;
+    status.bottomUp = engine.FlipRequested();
     status.width = in->biWidth;
     status.height = int32_t(height);
     const std::string hostText = FormatText(in, inFormat);

@@ -80,7 +80,7 @@ Lresult VfwCodecInstance::DecompressGetFormat(const BitmapInfoHeader* in, Bitmap
     if (g == 0) {
         g = FindFormatRowById(c).nativeOutput;
         if (g == kFormatAny)
-            g = engine.DefaultOutputFormat(h.Bytes());
+            g = engine.DefaultOutputFormat(h.Fields());
     }
     const FormatRow row = FindFormatRowById(g);
     uint32_t fourcc = row.fourcc;
@@ -143,7 +143,7 @@ Lresult VfwCodecInstance::DecompressBegin(const BitmapInfoHeader* in, const Bitm
         return kIcerrBadFormat;
     if (!Accepts(h, kFormatAny) || !Accepts(h, outFormat))
         return kIcerrBadFormat;
-    engine.flipRequested = IsRgbDib(out);
+    engine.SetFlipRequested(IsRgbDib(out));
     engine.SetNumThreads(settings.AutoDecodeThreads ? 0 : settings.NumDecodeThreads);
     if (!engine.InitDecompressInfo(frame, h.Bytes(), h.Length(), outFormat))
         return kIcerrBadFormat;
@@ -155,7 +155,7 @@ Lresult VfwCodecInstance::DecompressBegin(const BitmapInfoHeader* in, const Bitm
 
     const uint32_t height = AbsHeight(out);
     status.state = kTrayDecompressing;
-    status.bottomUp = engine.flipRequested;
+    status.bottomUp = engine.FlipRequested();
     status.width = out->biWidth;
     status.height = int32_t(height);
     const std::string hostText = FormatText(out, outFormat);

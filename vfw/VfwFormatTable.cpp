@@ -157,8 +157,7 @@ int32_t FormatFromBitmapInfo(const BitmapInfoHeader* h, bool wantAlpha, bool* he
     if (h->biCompression == kFccGeneric || IsCompressedId(first.format)) {
         StreamHeader local;
         StreamHeader& out = streamHeader ? *streamHeader : local;
-        out.holder.data = nullptr;
-        out.holder.bytes.clear();
+        out.holder = zl::StreamHeaderRecord{};
         if (!StoreStreamHeader(out, ExtraData(h), ExtraBytes(h)))
             return 0;
         if (headerValid)

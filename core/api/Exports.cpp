@@ -133,7 +133,7 @@ ZL_API int32_t ZL_CALL zephlane_compress_begin(int32_t handle, const ZephlaneFra
         if (int32_t r = h.engine.QueryCompress(input, compressed, &hs, &ms, &cf, &ex))
             return r;
         Zephlane& z = h.engine;
-        EncodeState e = z.encodeState;
+        EncodeState e = z.GetEncodeState();
         e.CompMethod = PREDICT_MEDIAN;
         z.SetEncodeState(e);
         h.streamHeader.assign(hs, 0);

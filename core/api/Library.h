@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Platform.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 #include "zephlane.h"
 
 namespace zl {

@@ -6,14 +6,14 @@
 #include "coding/BitWriter.h"
 #include "coding/Histogram.h"
 #include "engine/LogMessage.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
 int32_t Zephlane::BuildStageItems(CompressInfo& ci, std::vector<StageItem>& items, int32_t firstKind,
                                   int32_t lastKind) {
-    const int32_t height = header::Height(ci.activeHeader);
-    const int32_t bh = header::BlockHeight(ci.activeHeader);
+    const int32_t height = ci.Stream().Height();
+    const int32_t bh = plannedBlockHeight;
     int32_t phase = 0;
     items.clear();
     items.push_back({0, firstKind, 0});
@@ -45,8 +45,7 @@ int32_t Zephlane::BuildStageItems(CompressInfo& ci, std::vector<StageItem>& item
 }
 
 void Zephlane::SplitOrJoinBlock(CompressInfo& ci, int32_t band) {
-    const uint8_t* h = ci.activeHeader;
-    const int32_t width = header::Width(h), height = header::Height(h), bh = header::BlockHeight(h);
+    const int32_t width = ci.Stream().Width(), height = ci.Stream().Height(), bh = plannedBlockHeight;
     const int32_t f = band * bh;
     const int32_t r = std::min(f + bh, height) - f;
     ImgProcFrontend& fe = *ci.route.frontend;
@@ -89,8 +88,7 @@ void Zephlane::ConvertBlockChroma(CompressInfo& ci, const PlaneRecord* source, c
     ImgProcConverter* k = ci.route.converter;
     if (!k)
         return;
-    const uint8_t* h = ci.activeHeader;
-    const int32_t width = header::Width(h), height = header::Height(h), bh = header::BlockHeight(h);
+    const int32_t width = ci.Stream().Width(), height = ci.Stream().Height(), bh = plannedBlockHeight;
     const int32_t first = band * bh;
     const int32_t end = std::min(height, first + bh);
     PlaneRef src[4], dst[4];
@@ -161,7 +159,7 @@ void Zephlane::ProcessBlockPass1(CompressInfo& ci, int32_t plane, int32_t band, 
         }
     }
 
-    if (header::CoderMode(ci.activeHeader) == 2) {
+    if (ci.Stream().CoderMode() == 2) {
         ScopedStage t(profileStages, STAGE_CALC_FREQ, thread);
         const int32_t bits = b.BitDepth();
         blk.histogram.assign(size_t(1) << bits, 0);
@@ -256,7 +254,7 @@ void Zephlane::EntropyEncodeBlock(CompressInfo& ci, int32_t index, const PlaneRe
 }
 
 void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
-    if (header::CoderMode(ci.activeHeader) != 2) {
+    if (ci.Stream().CoderMode() != 2) {
         for (auto& blk : blocks)
             blk.payloadSize = 0;
         return;
@@ -283,6 +281,8 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
         coders[size_t(a)]->BuildFromFrequencies(alphabet, merged.data(), true);
         coders[size_t(a)]->deferPairRows = false;
     };
+    for (int32_t a = 0; a < planes; ++a)
+        mergedHistograms[a].resize(size_t(alphabet));
     constexpr int32_t kSlices = 16;
     threading::Prelude codes(planes);
     threading::Prelude pairRows(bits == 8 ? planes * kSlices : 0);
@@ -298,8 +298,12 @@ void Zephlane::CompressBlocksPass2(CompressInfo& ci) {
 }
 
 uint32_t Zephlane::Compress(CompressInfo& ci) {
-    const uint8_t* h = ci.activeHeader;
-    if (!h || !CheckDataFormat(ci.hostPlanes, ci.hostFormat, header::Width(h), header::Height(h)))
+    if (!ci.header.Valid()) {
+        lastError = PLANES_NO_ROUTE;
+        return 0;
+    }
+    lastError = CheckPlanes(ci.hostPlanes, ci.hostFormat, ci.Stream().Width(), ci.Stream().Height());
+    if (lastError != PLANES_OK)
         return 0;
     LayoutFramePlanes(ci);
     PrepareConverterBuffers(ci);

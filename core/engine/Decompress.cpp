@@ -4,20 +4,9 @@
 
 #include "coding/BitWriter.h"
 #include "engine/LogMessage.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
-
-namespace {
-
-// Puts the stream header's block height back when a frame is done.
-struct BlockHeightRestore {
-    uint8_t* h;
-    uint32_t value;
-    ~BlockHeightRestore() { header::Write32(h + header::kOffBlockHeight, value); }
-};
-
-} // namespace
 
 void Zephlane::EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set) {
     BlockInfo& blk = blocks[size_t(plane) * size_t(bands) + size_t(band)];
@@ -174,14 +163,13 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
 }
 
 int32_t Zephlane::Decompress(CompressInfo& ci) {
-    if (!ci.activeHeader || !ci.compressedData)
+    if (!ci.header.Valid() || !ci.compressedData)
         return DECOMPRESS_CORRUPT;
-    BlockHeightRestore restore{ci.activeHeader, header::Read32(ci.activeHeader + header::kOffBlockHeight)};
     std::vector<std::vector<int32_t>> lengths;
     int32_t coderCount = 0;
     if (int32_t r = ParseFrame(ci, lengths, coderCount))
         return r;
-    if (header::CoderMode(ci.activeHeader) == 2)
+    if (ci.Stream().CoderMode() == 2)
         CreateHuffCoders(coderCount, ci.route.backend->BitDepth());
     LayoutFramePlanes(ci);
     PrepareConverterBuffers(ci);

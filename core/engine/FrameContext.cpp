@@ -3,44 +3,46 @@
 #include <cstring>
 
 #include "engine/FrameFormat.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
-bool Zephlane::Interlaced(const CompressInfo& ci) const {
-    return (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagInterlaced) != 0;
-}
-
-// A block height is usable for a frame of the route when it is positive, a
-// multiple of the route's vertical subsampling (twice it when interlaced) and
-// not above the frame height rounded up to whole default blocks.
-static bool BlockHeightValid(uint32_t bh, int32_t height, const RouteEntry& route, bool interlaced,
-                             int32_t defaultBlockHeight) {
+// A block height is usable for a frame of the route when it is positive,
+// below 2^31 and a multiple of the route's vertical subsampling (twice it
+// when interlaced). One above the frame height codes each plane as one band.
+bool BlockHeightFits(uint32_t bh, const RouteEntry& route, bool interlaced) {
     uint32_t sy = uint32_t(std::max(route.backend->SubsamplingY(), route.frontend->hostBackend->SubsamplingY()));
     if (interlaced)
         sy *= 2;
-    const uint64_t d = uint64_t(defaultBlockHeight);
-    const uint64_t limit = (uint64_t(height) + d - 1) / d * d;
-    return bh != 0 && bh % sy == 0 && bh <= limit;
+    return bh != 0 && bh <= uint32_t(INT32_MAX) && bh % sy == 0;
 }
 
-bool Zephlane::InitCompressInfo(CompressInfo& ci, const uint8_t* h, int32_t hostFormat) {
+namespace {
+
+// A fresh context for a stream: its header copy, host format and direction.
+bool BindStream(CompressInfo& ci, const uint8_t* h, uint64_t length, int32_t hostFormat, bool encoding) {
     ci.compressedData = nullptr;
     for (auto& p : ci.hostPlanes)
         p = PlaneRecord{};
-    if (h && header::LooksValid(h, header::kSize)) {
-        const uint32_t len = header::Read32(h + header::kOffLength);
-        ci.headerStore.assign(h, h + len);
-        ci.storedHeader = ci.headerStore.data();
-    }
-    if (ci.headerStore.empty())
-        return false;
-    ci.activeHeader = ci.headerStore.data();
+    ci.route = RouteEntry{};
     ci.hostFormat = hostFormat;
-    ci.encoding = true;
-    BuildRoutes(header::EffectiveColorSpace(ci.activeHeader),
-                (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagFullRange) != 0);
-    const RouteEntry* r = FindRoute(hostFormat, ci.activeHeader[header::kOffFormat]);
+    ci.encoding = encoding;
+    if (!ci.header.Store(h, length)) {
+        ci.header = StreamHeaderRecord{};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Zephlane::InitCompressInfo(CompressInfo& ci, const uint8_t* h, int32_t hostFormat) {
+    // the header is the engine's own: its size field gives its length
+    if (!h || !BindStream(ci, h, Read32(h + 4), hostFormat, true))
+        return false;
+    const StreamHeader& s = ci.Stream();
+    BuildRoutes(s.EffectiveColorSpace(), s.FullRange());
+    const RouteEntry* r = FindRoute(hostFormat, s.format);
     if (!r)
         return false;
     ci.route = *r;
@@ -48,21 +50,11 @@ bool Zephlane::InitCompressInfo(CompressInfo& ci, const uint8_t* h, int32_t host
 }
 
 bool Zephlane::InitDecompressInfo(CompressInfo& ci, const uint8_t* h, uint32_t length, int32_t hostFormat) {
-    ci.compressedData = nullptr;
-    for (auto& p : ci.hostPlanes)
-        p = PlaneRecord{};
-    if (h && header::LooksValid(h, length) && header::Read32(h + header::kOffLength) == length) {
-        ci.headerStore.assign(h, h + length);
-        ci.storedHeader = ci.headerStore.data();
-    }
-    if (ci.headerStore.empty())
+    if (!BindStream(ci, h, length, hostFormat, false))
         return false;
-    ci.activeHeader = ci.headerStore.data();
-    ci.hostFormat = hostFormat;
-    ci.encoding = false;
-    BuildRoutes(header::EffectiveColorSpace(ci.activeHeader),
-                (header::Read32(ci.activeHeader + header::kOffFlags) & header::kFlagFullRange) != 0);
-    const RouteEntry* r = FindRoute(ci.activeHeader[header::kOffFormat], hostFormat);
+    const StreamHeader& s = ci.Stream();
+    BuildRoutes(s.EffectiveColorSpace(), s.FullRange());
+    const RouteEntry* r = FindRoute(s.format, hostFormat);
     if (!r)
         return false;
     ci.route = *r;
@@ -70,11 +62,21 @@ bool Zephlane::InitDecompressInfo(CompressInfo& ci, const uint8_t* h, uint32_t l
 }
 
 bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
-    const uint8_t* h = ci.activeHeader;
-    const uint32_t bh = header::Read32(h + header::kOffBlockHeight);
-    if (bh != 0 && !BlockHeightValid(bh, header::Height(h), ci.route, Interlaced(ci), blockHeight))
+    const StreamHeader& h = ci.Stream();
+    const uint32_t bh = h.blockHeight;
+    if (bh != 0 && !BlockHeightFits(bh, ci.route, h.Interlaced()))
         return false;
-    PlanBlocks(ci);
+    PlanBlocks(ci, bh);
+
+    // coders carry over only to a stream of the same plane count and bit
+    // depth; blocks of other streams find no coder and are skipped
+    const ImgProcBackend& coded = *ci.route.backend;
+    bool keepCoders = coded.PlaneCount() == coderPlaneCount;
+    for (const auto& c : coders)
+        keepCoders = keepCoders && c && c->symbolBits == coded.BitDepth();
+    if (!keepCoders)
+        coders.clear();
+    coderPlaneCount = coded.PlaneCount();
 
     flipInEffect = false;
     if (flipRequested) {
@@ -87,13 +89,13 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
     else
         ci.route.frontend->use16UMax32768 &= ~1;
 
-    if (header::CoderMode(h) == 1) {
+    if (h.CoderMode() == 1) {
+        // code tables follow the 32 bytes
         const ImgProcBackend& b = *ci.route.backend;
         const int32_t planes = b.PlaneCount(), bits = b.BitDepth();
         const int32_t alphabet = 1 << bits;
-        const uint32_t len = header::Read32(h + header::kOffLength);
-        const uint8_t* p = h + header::kSize;
-        const uint8_t* end = h + std::min<size_t>(len, ci.headerStore.size());
+        const uint8_t* p = ci.header.data() + StreamHeader::kSize;
+        const uint8_t* end = ci.header.data() + ci.header.bytes.size();
         std::vector<int32_t> lengths(static_cast<size_t>(alphabet));
         if (!CreateHuffCoders(planes, bits))
             return false;
@@ -111,10 +113,10 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
     return true;
 }
 
-void Zephlane::PlanBlocks(CompressInfo& ci) {
-    const uint8_t* h = ci.activeHeader;
-    const int32_t width = header::Width(h), height = header::Height(h);
-    const int32_t bh = int32_t(header::Read32(h + header::kOffBlockHeight));
+void Zephlane::PlanBlocks(CompressInfo& ci, uint32_t blockHeightInForce) {
+    plannedBlockHeight = -1; // until the table below is whole
+    const int32_t width = ci.Stream().Width(), height = ci.Stream().Height();
+    const int32_t bh = int32_t(blockHeightInForce);
     const ImgProcBackend& a = *ci.route.frontend->activeBackend;
     const size_t work = size_t((int64_t(width) + 128) * height * a.PlaneCount() * a.BytesPerSample() + 8192);
     workArea.Reserve(work);
@@ -125,14 +127,17 @@ void Zephlane::PlanBlocks(CompressInfo& ci) {
     blocks.clear();
     blocks.resize(size_t(planes) * size_t(bands));
     const int32_t limit = CodeLengthLimit(b.BitDepth());
+    const size_t alphabet = size_t(1) << b.BitDepth();
     for (int32_t p = 0; p < planes; ++p) {
         const int32_t pw = b.PlaneWidth(p, width);
         const int32_t blockRows = b.PlaneRows(p, bh);
         const int32_t planeRows = b.PlaneRows(p, height);
         for (int32_t k = 0; k < bands; ++k) {
             BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(k)];
-            if (ci.encoding)
+            if (ci.encoding) {
                 blk.encodeBuffer.assign(size_t(int64_t(pw) * limit * blockRows / 8 + 128), 0);
+                blk.histogram.resize(alphabet); // filled by every frame's predict pass
+            }
             blk.coder = p;
             blk.plane = p;
             blk.band = k;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/FrameFormat.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -46,14 +46,13 @@ bool ReadCodeLengthsRle(const uint8_t*& p, const uint8_t* end, int32_t* lengths,
 
 uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
     ScopedStage timed(profileStages, STAGE_COMPRESS_FINALIZE, 0);
-    const uint8_t* h = ci.activeHeader;
-    const uint32_t H = header::Read32(h + header::kOffLength);
+    const uint32_t H = uint32_t(ci.header.bytes.size());
     uint8_t* out = ci.compressedData;
-    std::memcpy(out, h, H);
+    std::memcpy(out, ci.header.data(), H);
     uint8_t* T = out + H;
     const uint32_t n = uint32_t(blocks.size());
     uint32_t dataStart = 4 + 4 * n;
-    if (header::CoderMode(h) == 2) {
+    if (ci.Stream().CoderMode() == 2) {
         uint8_t* p = T + 4 + 4 * n;
         *p++ = uint8_t(coders.size());
         for (const BlockInfo& blk : blocks)
@@ -62,11 +61,11 @@ uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
             p += WriteCodeLengthsRle(c->codeLengths.data(), int32_t(c->codeLengths.size()), p);
         dataStart = uint32_t(p - T);
     }
-    header::Write32(T, dataStart);
+    Write32(T, dataStart);
     uint32_t offset = dataStart;
     for (uint32_t i = 0; i < n; ++i) {
         const BlockInfo& blk = blocks[i];
-        header::Write32(T + 4 + 4 * i, offset);
+        Write32(T + 4 + 4 * i, offset);
         uint8_t* b = T + offset;
         b[0] = uint8_t(blk.flags & 1);
         b[1] = uint8_t(blk.predictor);
@@ -76,7 +75,7 @@ uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
     auto copy = [&](int32_t i, int32_t) {
         const BlockInfo& blk = blocks[size_t(i)];
         if (blk.payloadSize > 0)
-            std::memcpy(T + header::Read32(T + 4 + 4 * size_t(i)) + 2, blk.encodeBuffer.data(),
+            std::memcpy(T + Read32(T + 4 + 4 * size_t(i)) + 2, blk.encodeBuffer.data(),
                         size_t(blk.payloadSize));
     };
     if (offset - dataStart >= (1u << 20) && n > 1)
@@ -91,10 +90,8 @@ uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
 
 int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>& codeLengths,
                              int32_t& coderCount) {
-    uint8_t* A = ci.activeHeader;
-    const int32_t width = int32_t(header::Read32(A + header::kOffWidth));
-    const int32_t height = int32_t(header::Read32(A + header::kOffHeight));
-    if (!CheckDataFormat(ci.hostPlanes, ci.hostFormat, width, height))
+    const StreamHeader& A = ci.Stream();
+    if (!CheckDataFormat(ci.hostPlanes, ci.hostFormat, A.Width(), A.Height()))
         return DECOMPRESS_BAD_PLANES;
     const uint8_t* frame = ci.compressedData;
     const uint64_t size = ci.compressedSize;
@@ -103,28 +100,15 @@ int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>
     uint64_t T = 0; // offsets are compared as integers relative to the frame start
     uint32_t frameBlockHeight = 0;
     if (std::memcmp(frame, "ZPLN", 4) == 0) {
-        if (size < header::kSize)
+        if (size < StreamHeader::kSize)
             return DECOMPRESS_CORRUPT;
-        const uint32_t L = header::Read32(frame + header::kOffLength);
-        if (L != 0 && L > size)
+        const StreamHeader copy = StreamHeader::Decode(frame);
+        if (copy.length != 0 && copy.length > size)
             return DECOMPRESS_CORRUPT;
-        T = L;
-        if (frame[header::kOffVersion] > header::kVersion)
+        T = copy.length;
+        if (copy.version > StreamHeader::kVersion || !A.SameStream(copy))
             return DECOMPRESS_MISMATCH;
-        if (frame[header::kOffFormat] != A[header::kOffFormat] ||
-            frame[header::kOffCodeLimit] != A[header::kOffCodeLimit])
-            return DECOMPRESS_MISMATCH;
-        if (header::EffectiveColorSpace(frame) != header::EffectiveColorSpace(A))
-            return DECOMPRESS_MISMATCH;
-        const uint32_t mask = header::kFlagFullRange | header::kFlagInterlaced;
-        if ((header::Read32(frame + header::kOffFlags) & mask) != (header::Read32(A + header::kOffFlags) & mask))
-            return DECOMPRESS_MISMATCH;
-        if (header::Read32(frame + header::kOffWidth) != uint32_t(width) ||
-            header::Read32(frame + header::kOffHeight) != uint32_t(height))
-            return DECOMPRESS_MISMATCH;
-        if (header::CoderMode(frame) != header::CoderMode(A))
-            return DECOMPRESS_MISMATCH;
-        frameBlockHeight = header::Read32(frame + header::kOffBlockHeight);
+        frameBlockHeight = copy.blockHeight;
     }
     return ParseFrameBody(ci, frame, size, T, frameBlockHeight, codeLengths, coderCount);
 }
@@ -132,23 +116,13 @@ int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>
 int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t T,
                                  uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
                                  int32_t& coderCount) {
-    uint8_t* A = ci.activeHeader;
-    const int32_t height = int32_t(header::Read32(A + header::kOffHeight));
-    const uint32_t streamBlockHeight = header::Read32(A + header::kOffBlockHeight);
-    const uint32_t bh = frameBlockHeight != 0 ? frameBlockHeight : streamBlockHeight;
+    const StreamHeader& A = ci.Stream();
+    const uint32_t bh = frameBlockHeight != 0 ? frameBlockHeight : A.blockHeight;
     // the block height in force is outside input
-    {
-        uint32_t sy = uint32_t(std::max(ci.route.backend->SubsamplingY(),
-                                        ci.route.frontend->hostBackend->SubsamplingY()));
-        if (Interlaced(ci))
-            sy *= 2;
-        const uint64_t d = uint64_t(blockHeight);
-        if (bh == 0 || bh % sy != 0 || bh > (uint64_t(height) + d - 1) / d * d)
-            return DECOMPRESS_CORRUPT;
-    }
-    header::Write32(A + header::kOffBlockHeight, bh);
+    if (!BlockHeightFits(bh, ci.route, Interlaced(ci)))
+        return DECOMPRESS_CORRUPT;
     if (int32_t(bh) != plannedBlockHeight)
-        PlanBlocks(ci);
+        PlanBlocks(ci, bh);
 
     const uint64_t n = blocks.size();
     if (n > 0 && T + 4 + 4 * n > size)
@@ -156,10 +130,10 @@ int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_
     const ImgProcBackend& b = *ci.route.backend;
     const int32_t bits = b.BitDepth();
     for (uint64_t i = 0; i < n; ++i) {
-        const uint64_t start = T + header::Read32(frame + T + 4 + 4 * i);
+        const uint64_t start = T + Read32(frame + T + 4 + 4 * i);
         uint64_t end = size;
         if (i + 1 < n) {
-            const uint64_t next = T + header::Read32(frame + T + 4 + 4 * (i + 1));
+            const uint64_t next = T + Read32(frame + T + 4 + 4 * (i + 1));
             if (next >= start)
                 end = next;
         }
@@ -176,7 +150,7 @@ int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_
     }
 
     coderCount = 0;
-    if (header::CoderMode(A) == 2) {
+    if (A.CoderMode() == 2) {
         uint64_t pos = T + 4 + 4 * n;
         if (pos >= size)
             return DECOMPRESS_CORRUPT;

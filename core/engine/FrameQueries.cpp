@@ -1,5 +1,5 @@
 // Frame descriptions: defaults, validation and the two stream queries.
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -150,17 +150,13 @@ int32_t Zephlane::QueryDecompress(const void* headerBytes, uint32_t headerSize, 
                                   ZephlaneFrameType* compressed, int32_t* outputFormat) {
     if (!headerBytes)
         return ZEPHLANE_INVALID_ARGUMENT;
-    HeaderHolder scratch;
-    if (!StoreStreamHeader(scratch, static_cast<const uint8_t*>(headerBytes), headerSize))
+    StreamHeader h;
+    if (!StreamHeader::Parse(static_cast<const uint8_t*>(headerBytes), headerSize, h))
         return ZEPHLANE_INVALID_COMPRESSED_FORMAT;
-    const uint8_t* h = scratch.data;
-    const int32_t W = int32_t(header::Read32(h + header::kOffWidth));
-    const int32_t H = int32_t(header::Read32(h + header::kOffHeight));
-    const int32_t K = h[header::kOffFormat];
-    const uint32_t flags = header::Read32(h + header::kOffFlags);
-    const int32_t cs = header::EffectiveColorSpace(h);
-    const int32_t range = ((flags & header::kFlagFullRange) || IsRgbFamily(K)) ? 2 : 1;
-    const int32_t interlace = (flags & header::kFlagInterlaced) ? 3 : 0;
+    const int32_t W = h.Width(), H = h.Height(), K = h.format;
+    const int32_t cs = h.EffectiveColorSpace();
+    const int32_t range = (h.FullRange() || IsRgbFamily(K)) ? 2 : 1;
+    const int32_t interlace = h.Interlaced() ? 3 : 0;
 
     if (compressed) {
         if (IsExtended(compressed)) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -46,45 +46,41 @@ bool Zephlane::InitPlanes(PlaneRecord out[4], void* buffer, int32_t format, int3
 }
 
 bool Zephlane::InitFramePlanes(CompressInfo& ci, void* buffer) const {
-    const uint8_t* h = ci.activeHeader;
-    if (!h)
+    if (!ci.header.Valid())
         return false;
-    return InitPlanes(ci.hostPlanes, buffer, ci.hostFormat, int32_t(header::Read32(h + header::kOffWidth)),
-                      int32_t(header::Read32(h + header::kOffHeight)), nullptr);
+    return InitPlanes(ci.hostPlanes, buffer, ci.hostFormat, ci.Stream().Width(), ci.Stream().Height(), nullptr);
 }
 
-bool Zephlane::CheckDataFormat(const PlaneRecord planes[4], int32_t format, int32_t width, int32_t height) const {
+PlaneCheck Zephlane::CheckPlanes(const PlaneRecord planes[4], int32_t format, int32_t width, int32_t height) const {
     const RouteEntry* r = FindRoute(format, kFormatAny);
     if (!r || r->kind != ROUTE_ENCODE || width <= 0 || height <= 0)
-        return false;
+        return PLANES_NO_ROUTE;
     const ImgProcFrontend& f = *r->frontend;
     for (int32_t i = 0; i < f.HostPlaneCount(); ++i) {
         const PlaneRecord& p = planes[i];
         const int32_t pa = f.RequiredPointerAlign(i);
         if (!p.data || (pa > 1 && reinterpret_cast<uintptr_t>(p.data) % uintptr_t(pa) != 0))
-            return false;
+            return PLANES_POINTER_MISALIGNED;
         const int32_t sa = f.RequiredStrideAlign(i);
         if (p.stride == 0 || (sa > 1 && p.stride % sa != 0))
-            return false;
+            return PLANES_STRIDE_MISALIGNED;
         const int64_t row = RowBytes(f, i, width);
         const int64_t minStride = RoundUp(row, sa);
         if (int64_t(p.stride) < minStride)
-            return false;
+            return PLANES_STRIDE_TOO_SMALL;
         const int64_t rows = f.HostPlaneRows(i, height);
         if (int64_t(p.size) < rows * minStride)
-            return false;
+            return PLANES_SIZE_TOO_SMALL;
         // every row is reached at the given stride: the last one, with the
         // alignment padding a frontend may touch, must end inside the plane
         if (rows > 0 && int64_t(p.size) < (rows - 1) * int64_t(p.stride) + minStride)
-            return false;
+            return PLANES_SIZE_TOO_SMALL;
     }
-    return true;
+    return PLANES_OK;
 }
 
 void Zephlane::LayoutFramePlanes(CompressInfo& ci) {
-    const uint8_t* h = ci.activeHeader;
-    const int32_t width = int32_t(header::Read32(h + header::kOffWidth));
-    const int32_t height = int32_t(header::Read32(h + header::kOffHeight));
+    const int32_t width = ci.Stream().Width(), height = ci.Stream().Height();
     ImgProcFrontend& f = *ci.route.frontend;
     PlaneRef host[4], out[4];
     for (int i = 0; i < 4; ++i) {
@@ -108,9 +104,7 @@ void Zephlane::LayoutFramePlanes(CompressInfo& ci) {
 }
 
 void Zephlane::PrepareConverterBuffers(CompressInfo& ci) {
-    const uint8_t* h = ci.activeHeader;
-    const int32_t width = int32_t(header::Read32(h + header::kOffWidth));
-    const int32_t height = int32_t(header::Read32(h + header::kOffHeight));
+    const int32_t width = ci.Stream().Width(), height = ci.Stream().Height();
     ImgProcConverter* k = ci.route.converter;
     if (!k) {
         converterBuffer.Free();

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -10,18 +10,32 @@ namespace {
 
 constexpr int64_t kSizeLimit = INT32_MAX;
 
+// Sizes of frames near 2^31 x 2^31 do not fit 64 bits: these saturate at
+// INT64_MAX (arguments are never negative).
+int64_t MulSat(int64_t a, int64_t b) {
+    int64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+int64_t AddSat(int64_t a, int64_t b) {
+    int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
 // Largest frame the format can write: the raw coded planes plus the frame's
 // fixed parts, which the 256 KiB allowance covers unless the frame has very
-// many blocks.
+// many blocks. Above the size limit the value only compares as too large.
 int64_t MaxFrameBytes(const ImgProcBackend& b, int64_t width, int64_t height, int64_t blockHeight) {
     int64_t raw = 0;
-    for (int32_t i = 0; i < b.PlaneCount(); ++i)
-        raw += (int64_t(b.PlaneWidth(i, int32_t(width))) * b.PlaneRows(i, int32_t(height)) * b.BitDepth() + 7) / 8;
+    for (int32_t i = 0; i < b.PlaneCount(); ++i) {
+        const int64_t bits = MulSat(MulSat(b.PlaneWidth(i, int32_t(width)), b.PlaneRows(i, int32_t(height))),
+                                    b.BitDepth());
+        raw = AddSat(raw, AddSat(bits, 7) / 8);
+    }
     const int64_t bands = blockHeight > 0 ? (height + blockHeight - 1) / blockHeight : 0;
     const int64_t blocks = bands * b.PlaneCount();
     const int64_t fixed = 32 + 4 + 1 + 16 + blocks * 8 + (int64_t(b.PlaneCount()) << b.BitDepth());
-    int64_t total = raw + std::max<int64_t>(262144, fixed);
-    return RoundUp(total, 4);
+    const int64_t total = AddSat(raw, std::max<int64_t>(262144, fixed));
+    return total > kSizeLimit ? total : RoundUp(total, 4);
 }
 
 } // namespace
@@ -45,12 +59,12 @@ bool Zephlane::FormatHasAlpha(int32_t format) const {
     return r && r->backend->PlaneCount() == 4;
 }
 
-int32_t Zephlane::DefaultOutputFormat(const uint8_t* header) const { return DefaultCounterpart(header[9]); }
+int32_t Zephlane::DefaultOutputFormat(const StreamHeader& header) const { return DefaultCounterpart(header.format); }
 
 bool Zephlane::IsRouteSupported(int32_t format, int32_t compressedFormat, uint32_t width, uint32_t height) const {
     if (uint32_t(format) > 255)
         return false;
-    const int32_t n = int32_t(formatTables->native[format]);
+    const int32_t n = NativeFormat(format);
     if (n == 0)
         return false;
     if (!((uint32_t(encodeState.InputColorSpace) >> uint32_t(n - 101)) & 1u))
@@ -84,12 +98,13 @@ bool Zephlane::FrameGeometryValid(int32_t width, int32_t height, int32_t, const 
     }
     // work area and coded planes at 16-byte strides
     const ImgProcBackend& a = *f.activeBackend;
-    if ((w + 128) * h * a.PlaneCount() * a.BytesPerSample() + 8192 > kSizeLimit)
+    if (AddSat(MulSat(MulSat(w + 128, h), a.PlaneCount() * a.BytesPerSample()), 8192) > kSizeLimit)
         return false;
     const ImgProcBackend& b = *route.backend;
     int64_t coded = 8192;
     for (int32_t i = 0; i < b.PlaneCount(); ++i)
-        coded += RoundUp(int64_t(b.PlaneWidth(i, width)) * b.BytesPerSample(), 16) * b.PlaneRows(i, height);
+        coded = AddSat(coded, MulSat(RoundUp(int64_t(b.PlaneWidth(i, width)) * b.BytesPerSample(), 16),
+                                     b.PlaneRows(i, height)));
     return coded <= kSizeLimit;
 }
 

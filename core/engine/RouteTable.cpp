@@ -3,7 +3,7 @@
 
 #include "engine/FormatTables.h"
 #include "engine/ProcessingObjects.h"
-#include "engine/Zephlane.h"
+#include "engine/Settings.h"
 
 namespace zl {
 
@@ -177,26 +177,29 @@ void AddAllRoutes(RouteAdder& add, ProcessingObjects& o, MatrixIndex m, bool r) 
 
 } // namespace
 
-ProcessingObjectsHolder::ProcessingObjectsHolder() : objects(std::make_unique<ProcessingObjects>()) {}
-ProcessingObjectsHolder::~ProcessingObjectsHolder() = default;
+RouteTable::RouteTable() : objects_(std::make_unique<ProcessingObjects>()) {}
+RouteTable::~RouteTable() = default;
 
-void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
-    routeTable.clear();
-    RouteAdder add(routeTable);
-    AddAllRoutes(add, *processing.objects, ChooseMatrix(colourSpace, fullRange), fullRange);
+void RouteTable::Build(int32_t colourSpace, bool fullRange, const GlobalCodecSettings& settings, bool enable8Bit,
+                       bool enableHighBitDepth) {
+    const FormatTables* formatTables = GetFormatTables();
+    // built aside, so that a failure leaves the table in use whole
+    RouteMap next;
+    RouteAdder add(next);
+    AddAllRoutes(add, *objects_, ChooseMatrix(colourSpace, fullRange), fullRange);
 
     // copies under (format, ANY) of the route to the default counterpart
     for (int32_t f = 0; f < 256; ++f) {
         int32_t c = int32_t(formatTables->defaultCounterpart[f]);
         if (c == 0)
             continue;
-        auto it = routeTable.find({f, c});
-        if (it != routeTable.end())
-            routeTable[{f, kFormatAny}] = it->second;
+        auto it = next.find({f, c});
+        if (it != next.end())
+            next[{f, kFormatAny}] = it->second;
     }
 
     // decode masks of the 8-bit YUV formats
-    for (auto it = routeTable.begin(); it != routeTable.end();) {
+    for (auto it = next.begin(); it != next.end();) {
         const int32_t f = it->first.first, s = it->first.second;
         const int32_t n = (s >= 0 && s <= 255) ? int32_t(formatTables->native[s]) : 0;
         int32_t mask = -1;
@@ -209,35 +212,26 @@ void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
         default: masked = false; break;
         }
         if (masked && !((uint32_t(mask) >> uint32_t(n - 101)) & 1u))
-            it = routeTable.erase(it);
+            it = next.erase(it);
         else
             ++it;
     }
 
     // family switches
-    for (auto it = routeTable.begin(); it != routeTable.end();) {
+    for (auto it = next.begin(); it != next.end();) {
         const int32_t bits = it->second.backend->BitDepth();
-        const bool keep = bits == 8 ? enable8BitFormats : (bits > 8 && enableHighBitDepthFormats);
+        const bool keep = bits == 8 ? enable8Bit : (bits > 8 && enableHighBitDepth);
         if (keep)
             ++it;
         else
-            it = routeTable.erase(it);
+            it = next.erase(it);
     }
+    map_.swap(next);
 }
 
-const RouteEntry* Zephlane::FindRoute(int32_t first, int32_t second) const {
-    auto it = routeTable.find({first, second});
-    return it == routeTable.end() ? nullptr : &it->second;
-}
-
-void Zephlane::SetEnable8BitFormats(bool on) {
-    enable8BitFormats = on;
-    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
-}
-
-void Zephlane::SetEnableHighBitDepthFormats(bool on) {
-    enableHighBitDepthFormats = on;
-    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
+const RouteEntry* RouteTable::Find(int32_t first, int32_t second) const {
+    auto it = map_.find({first, second});
+    return it == map_.end() ? nullptr : &it->second;
 }
 
 } // namespace zl

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "coding/ImgProcBackend.h"
@@ -35,5 +36,31 @@ inline MatrixIndex ChooseMatrix(int32_t colourSpace, bool fullRange) {
         return fullRange ? MATRIX_601_FULL : MATRIX_601_LIMITED;
     return fullRange ? MATRIX_709_FULL : MATRIX_709_LIMITED;
 }
+
+struct GlobalCodecSettings;
+struct ProcessingObjects;
+
+// The route table: every chain of one engine, built over the frontend and
+// converter objects it owns (built once, never replaced).
+class RouteTable {
+public:
+    RouteTable();
+    ~RouteTable();
+    RouteTable(const RouteTable&) = delete;
+    RouteTable& operator=(const RouteTable&) = delete;
+
+    // Rebuilds the chains for a colour space and range: the RGB <-> YUV
+    // frontends of that matrix, the decode masks of the settings, only the
+    // families switched on. Built aside: a failure leaves the table whole.
+    void Build(int32_t colourSpace, bool fullRange, const GlobalCodecSettings& settings, bool enable8Bit,
+               bool enableHighBitDepth);
+    const RouteEntry* Find(int32_t first, int32_t second) const;
+    size_t size() const { return map_.size(); }
+    const RouteMap& Entries() const { return map_; }
+
+private:
+    std::unique_ptr<ProcessingObjects> objects_;
+    RouteMap map_;
+};
 
 } // namespace zl

@@ -93,9 +93,22 @@ void ThreadPool::SetThreadCount(int32_t n) {
     startShort_ = false;
 }
 
+void threading::Work::Fail(std::exception_ptr e) noexcept {
+    if (!failed.exchange(true, std::memory_order_acq_rel))
+        error = std::move(e);
+    // no index is handed out from here on
+    next.store(count, std::memory_order_release);
+}
+
 void ThreadPool::RunItems(threading::Work& work, int32_t threadIndex) {
-    for (int32_t i = work.next.fetch_add(1) + 1; i < work.count; i = work.next.fetch_add(1) + 1)
-        work.run(i, threadIndex);
+    for (int32_t i = work.next.fetch_add(1) + 1; i < work.count; i = work.next.fetch_add(1) + 1) {
+        try {
+            work.run(i, threadIndex);
+        } catch (...) {
+            work.Fail(std::current_exception());
+            return;
+        }
+    }
 }
 
 uint32_t ThreadPool::AwaitGeneration(PoolWorker& w, uint32_t seen) {
@@ -273,6 +286,7 @@ void ThreadPool::ParallelFor(threading::Work& work) {
     EnsureWorkers();
     if (workers_.empty() || work.count <= 1) {
         RunItems(work, 0);
+        work.RethrowIfFailed();
         return;
     }
     currentWork_ = &work;
@@ -280,6 +294,7 @@ void ThreadPool::ParallelFor(threading::Work& work) {
     RunItems(work, 0);
     AwaitWorkers();
     currentWork_ = nullptr;
+    work.RethrowIfFailed();
 }
 
 } // namespace zl

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,14 +13,25 @@ namespace zl {
 namespace threading {
 
 // A parallel loop's work item: run(index, threadIndex) for index 0..count-1.
+// The first exception an index throws ends the loop: no thread takes another
+// index, and the owner rethrows it once every thread has left the loop.
 class Work {
 public:
     explicit Work(int32_t n) : count(n) {}
     virtual ~Work() = default;
     virtual void run(int32_t index, int32_t threadIndex) = 0;
 
+    // keeps the first exception and closes the remaining indices
+    void Fail(std::exception_ptr e) noexcept;
+    void RethrowIfFailed() {
+        if (error)
+            std::rethrow_exception(error);
+    }
+
     int32_t count;
     std::atomic<int32_t> next{-1};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error; // written once, by the thread that set failed
 };
 
 template <typename F>
@@ -39,7 +51,8 @@ WorkT<F> MakeWork(int32_t count, F f) {
 
 // Tasks that must all be done before the items of a loop go on: the first
 // threads into the items run them, each task once, and every item waits
-// until all are done.
+// until all are done. A task that throws counts as done: its exception goes
+// on, and every item that waited rethrows it.
 class Prelude {
 public:
     explicit Prelude(int32_t n) : count_(n) {}
@@ -47,11 +60,22 @@ public:
     template <typename F>
     void Run(F task) {
         for (int32_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-            task(i);
+            try {
+                task(i);
+            } catch (...) {
+                if (!failed_.exchange(true, std::memory_order_relaxed))
+                    error_ = std::current_exception();
+                done_.fetch_add(1, std::memory_order_release);
+                throw;
+            }
             done_.fetch_add(1, std::memory_order_release);
         }
         if (done_.load(std::memory_order_acquire) < count_)
             Wait();
+        // every task is done here, the failed one's error_ published by its
+        // done_ increment
+        if (failed_.load(std::memory_order_relaxed))
+            std::rethrow_exception(error_);
     }
 
 private:
@@ -60,6 +84,8 @@ private:
     const int32_t count_;
     std::atomic<int32_t> next_{0};
     std::atomic<int32_t> done_{0};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr error_;
 };
 
 } // namespace threading
@@ -68,6 +94,8 @@ struct PoolWorker;
 
 // Runs the indices of a work item on the calling thread (thread index 0) and
 // n - 1 persistent workers (thread indices 1..n-1). One owner thread at a time.
+// ParallelFor returns only after every thread has left the loop; it then
+// rethrows the first exception of an index, and the pool stays usable.
 class ThreadPool {
 public:
     static constexpr int32_t kMaxThreads = 64;

@@ -4,22 +4,14 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "imgproc/RowsFarApart.h"
+
 namespace zl {
 
 namespace {
 
 inline uint16_t* Row16(const PlaneRef& p, int32_t r) {
     return reinterpret_cast<uint16_t*>(p.data + intptr_t(r) * p.stride);
-}
-
-// Vectors are used only when no two row starts lie within one vector of
-// each other, so an in-place update never reads what it just wrote.
-inline bool FarApart(std::initializer_list<const void*> rows) {
-    for (auto i = rows.begin(); i != rows.end(); ++i)
-        for (auto j = i + 1; j != rows.end(); ++j)
-            if (std::llabs(static_cast<long long>(reinterpret_cast<intptr_t>(*i) - reinterpret_cast<intptr_t>(*j))) < 16)
-                return false;
-    return true;
 }
 
 // Samples before the first 16-byte boundary of the anchor row (even pointer).

@@ -219,7 +219,7 @@ TEST_F(Frames, CorruptFrames) {
     bad[28] = bad[29] = bad[30] = bad[31] = 0; // header copy block height 0: the stream's holds
     EXPECT_EQ(zephlane_decompress(h, bad.data(), int32_t(bad.size()), &dst.planes), 0);
     bad = good;
-    bad[28] = 200; // above the frame height in whole blocks
+    bad[28] = 200; // one band per plane: the block table no longer fits
     EXPECT_EQ(zephlane_decompress(h, bad.data(), int32_t(bad.size()), &dst.planes), ZEPHLANE_CORRUPT_FRAME);
     bad = good;
     bad[16] = 65; // another width

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "coding/Predict.h"
 #include "coding/PredictReference.h"
 #include "coding/Unpredict.h"
@@ -140,7 +142,8 @@ TEST_P(PredictBits, FirstRowOfCallIsLeftOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PredictBits, testing::Values(8, 10, 12, 14));
+INSTANTIATE_TEST_SUITE_P(Depths, PredictBits, testing::Values(8, 10, 12, 14),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bit"; });
 
 // Worked blocks of two rows: {row 0, row 1} -> residuals per predictor.
 struct Worked {

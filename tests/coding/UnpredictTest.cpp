@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "coding/Predict.h"
 #include "coding/PredictReference.h"
 #include "coding/Unpredict.h"
@@ -113,7 +115,8 @@ TEST_P(UnpredictBits, OtherCodesAreMedian) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, UnpredictBits, testing::Values(8, 10, 12, 14));
+INSTANTIATE_TEST_SUITE_P(Depths, UnpredictBits, testing::Values(8, 10, 12, 14),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bit"; });
 
 // Residual words of rows 1 and later with bits above the depth give the same
 // samples as with those bits cleared.

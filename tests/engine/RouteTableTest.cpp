@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 using namespace zl;
 
@@ -8,7 +8,7 @@ TEST(RouteTable, Counts) {
     Zephlane z(true, true);
     EXPECT_EQ(z.RouteCount(), 391u);
     int encode = 0, decode = 0, any = 0;
-    for (const auto& [key, e] : z.Routes()) {
+    for (const auto& [key, e] : z.Routes().Entries()) {
         if (key.second == kFormatAny)
             ++any;
         else if (e.kind == ROUTE_ENCODE)
@@ -55,7 +55,7 @@ TEST(RouteTable, EveryRouteCodesItsFormatsPlaneSet) {
         default: return {0, 0, 0, 0};
         }
     };
-    for (const auto& [key, e] : z.Routes()) {
+    for (const auto& [key, e] : z.Routes().Entries()) {
         const int32_t comp = e.kind == ROUTE_ENCODE ? (key.second == kFormatAny ? DefaultCounterpart(key.first)
                                                                                   : key.second)
                                                     : key.first;
@@ -169,10 +169,10 @@ TEST(RouteTable, Queries) {
         EXPECT_TRUE(z.FormatHasAlpha(f)) << f;
     for (int32_t f : {ZEPHLANE_FORMAT_BGRX, ZEPHLANE_FORMAT_V210, ZEPHLANE_FORMAT_COMP_RGB})
         EXPECT_FALSE(z.FormatHasAlpha(f)) << f;
-    uint8_t hdr[32] = {};
-    hdr[9] = ZEPHLANE_FORMAT_COMP_YUV420;
+    StreamHeader hdr;
+    hdr.format = ZEPHLANE_FORMAT_COMP_YUV420;
     EXPECT_EQ(z.DefaultOutputFormat(hdr), ZEPHLANE_FORMAT_YV12);
-    hdr[9] = ZEPHLANE_FORMAT_COMP_12_BAYER;
+    hdr.format = ZEPHLANE_FORMAT_COMP_12_BAYER;
     EXPECT_EQ(z.DefaultOutputFormat(hdr), ZEPHLANE_FORMAT_BAYER_12_PACKED_GBRG);
 }
 
@@ -183,17 +183,17 @@ TEST(Engine, EncodeStateClamps) {
     e.ColorMatrix = 3;
     e.CoderMode = 5;
     z.SetEncodeState(e);
-    EXPECT_EQ(z.encodeState.CompMethod, 4);
-    EXPECT_EQ(z.encodeState.ColorMatrix, 2);
-    EXPECT_EQ(z.encodeState.CoderMode, 2);
+    EXPECT_EQ(z.GetEncodeState().CompMethod, 4);
+    EXPECT_EQ(z.GetEncodeState().ColorMatrix, 2);
+    EXPECT_EQ(z.GetEncodeState().CoderMode, 2);
     e.CompMethod = -1;
     e.ColorMatrix = 0;
     e.CoderMode = 1;
     z.SetEncodeState(e);
-    EXPECT_EQ(z.encodeState.CompMethod, 4);
-    EXPECT_EQ(z.encodeState.ColorMatrix, 2);
-    EXPECT_EQ(z.encodeState.CoderMode, 1);
+    EXPECT_EQ(z.GetEncodeState().CompMethod, 4);
+    EXPECT_EQ(z.GetEncodeState().ColorMatrix, 2);
+    EXPECT_EQ(z.GetEncodeState().CoderMode, 1);
     e.CompMethod = 0;
     z.SetEncodeState(e);
-    EXPECT_EQ(z.encodeState.CompMethod, 0);
+    EXPECT_EQ(z.GetEncodeState().CompMethod, 0);
 }

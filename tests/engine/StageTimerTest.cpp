@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/StageTimer.h"
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 
 using namespace zl;
 
@@ -30,13 +30,13 @@ TEST(StageTimer, DisabledMeasuresNothing) {
 
 TEST(StageTimer, EngineStagesFollowThreadCount) {
     Zephlane z(true, true);
-    EXPECT_STREQ(z.profileStages[0].name, "hufftables init comp");
-    EXPECT_EQ(z.profileStages[5].name, nullptr);
-    EXPECT_STREQ(z.profileStages[12].name, "undecorrjoin");
+    EXPECT_STREQ(z.StageTimers()[0].name, "hufftables init comp");
+    EXPECT_EQ(z.StageTimers()[5].name, nullptr);
+    EXPECT_STREQ(z.StageTimers()[12].name, "undecorrjoin");
     z.SetNumThreads(8);
     for (int s = 0; s < STAGE_COUNT; ++s) {
-        ASSERT_EQ(z.profileStages[s].timers.size(), 8u);
-        for (const auto& t : z.profileStages[s].timers)
+        ASSERT_EQ(z.StageTimers()[s].timers.size(), 8u);
+        for (const auto& t : z.StageTimers()[s].timers)
             EXPECT_TRUE(t.disabled);
     }
 }

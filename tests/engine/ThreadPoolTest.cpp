@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -184,4 +185,53 @@ TEST(ThreadPool, TwoPoolsAlternateAndOverlap) {
     run(a);
     other.join();
     EXPECT_EQ(sum.load(), int64_t(2) * 200 * (13 * 12 / 2));
+}
+
+// An index that throws (on the owner or on a worker, in an item or in a
+// prelude task) ends the loop: ParallelFor waits for every thread, rethrows
+// the first exception on the owner, and the next loop runs normally.
+TEST(ThreadPool, ExceptionReachesOwnerAndPoolGoesOn) {
+    for (int32_t threads : {1, 2, 8}) {
+        ThreadPool pool;
+        pool.SetThreadCount(threads);
+        for (int32_t thrower = 0; thrower < threads; ++thrower) {
+            for (bool inPrelude : {false, true}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, thrower " << thrower << " prelude "
+                                                << inPrelude);
+                zl::threading::Prelude prelude(inPrelude ? 64 : 0);
+                std::atomic<int> inside{0}, after{0};
+                std::atomic<bool> thrown{false};
+                bool caught = false;
+                try {
+                    pool.ParallelFor(400, [&](int32_t, int32_t t) {
+                        inside.fetch_add(1);
+                        prelude.Run([&](int32_t) {
+                            // one thread throws once; the others wait on the prelude
+                            if (t == thrower && !thrown.exchange(true))
+                                throw std::bad_alloc();
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        });
+                        if (!inPrelude && t == thrower && !thrown.exchange(true))
+                            throw std::bad_alloc();
+                        std::this_thread::sleep_for(std::chrono::microseconds(20));
+                        inside.fetch_sub(1);
+                        after.fetch_add(1);
+                    });
+                } catch (const std::bad_alloc&) {
+                    caught = true;
+                } catch (...) {
+                    ADD_FAILURE() << "the exception thrown is the one rethrown";
+                }
+                // a thrower that never ran an item (its loop ended first) throws nothing
+                EXPECT_EQ(caught, thrown.load());
+                const int left = inside.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                EXPECT_EQ(inside.load(), left) << "a thread was still in the loop";
+                if (thrown) {
+                    EXPECT_LT(after.load(), 400);
+                }
+                CheckLoop(pool, 100);
+            }
+        }
+    }
 }

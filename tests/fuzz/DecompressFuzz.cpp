@@ -15,6 +15,20 @@
 // Only OK, INVALID_FRAME_DATA, FRAME_TYPE_MISMATCH and CORRUPT_FRAME are
 // acceptable. After every fuzzed frame the real frame is decoded again on the
 // same handle and must give the reference picture.
+//
+// Inputs whose byte 0 is 0xF1 or 0xF2 run two or three streams in turn on one
+// handle, each a record:
+//   stream, options, output (as above), flags, header operation count n,
+//   n 4-byte operations on the stream header (those of mode 2, on its 32
+//   bytes: every field, coder modes, versions, block heights), payload
+//   length (2 bytes; the last record's payload is the rest of the input),
+//   payload.
+//   flags bit 0: compress the real frame on the handle first (the encoder's
+//   coders stay in the engine), bits 1-2: thread count - 1.
+// The decompress query and begin must answer a header alike; a frame of a
+// begun stream answers as above, and one of an unchanged header and real
+// frame decodes to the reference picture. At the end the first record's real
+// frame decodes on the same handle to its reference picture.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -399,6 +413,166 @@ void Mutate(std::vector<uint8_t>& f, size_t tablesEnd, const uint8_t* ops, size_
     }
 }
 
+struct StreamHeaderFields {
+    int coderMode;
+};
+
+bool ReadFields(const std::vector<uint8_t>& h, StreamHeaderFields& f) {
+    if (h.size() < 32)
+        return false;
+    const uint32_t flags = Read32(&h[12]);
+    f.coderMode = h[8] >= 7 ? int((flags >> 20) & 15u) : ((flags & 1u) ? 2 : 1);
+    return true;
+}
+
+// The fuzzed frame of a record: mode 0 the payload, mode 1 the real tables
+// and the payload, modes 2 and 3 the real frame mutated (and cut).
+std::vector<uint8_t> FuzzedFrame(const Stream& s, int mode, const uint8_t* payload, size_t n) {
+    std::vector<uint8_t> frame;
+    if (mode == 0) {
+        frame.assign(payload, payload + n);
+    } else if (mode == 1) {
+        frame.assign(s.frame.begin(), s.frame.begin() + std::ptrdiff_t(s.tablesEnd));
+        frame.insert(frame.end(), payload, payload + n);
+    } else {
+        frame = s.frame;
+        const bool truncate = mode == 3 && n >= 2;
+        Mutate(frame, s.tablesEnd, payload, truncate ? n - 2 : n);
+        if (truncate)
+            frame.resize((size_t(payload[n - 2]) | size_t(payload[n - 1]) << 8) % (frame.size() + 1));
+    }
+    return frame;
+}
+
+bool Acceptable(int32_t r) {
+    return r == ZEPHLANE_OK || r == ZEPHLANE_INVALID_FRAME_DATA || r == ZEPHLANE_FRAME_TYPE_MISMATCH ||
+           r == ZEPHLANE_CORRUPT_FRAME;
+}
+
+// The output entry of a stream that the output and options bytes pick.
+Output& PickOutput(Stream& s, uint8_t opt, uint8_t out) {
+    size_t pick = (out & 0x7f) % s.outputs.size();
+    if (s.outputs[pick]->flip)
+        --pick;
+    if ((opt & 0x40) && pick + 1 < s.outputs.size() && s.outputs[pick + 1]->flip)
+        ++pick;
+    return *s.outputs[pick];
+}
+
+// Compresses the stream's source frame on the handle (its coders stay).
+void CompressOn(int32_t h, const Stream& s) {
+    ZephlaneFrameTypeEx in = Ex(s.size.w, s.size.h, kStreams[s.index].host, 0, s.interlaced ? 1 : 0);
+    ZephlaneFrameType comp{0, 0, kStreams[s.index].compressed};
+    int32_t maxFrame = 0, frameSize = 0;
+    if (zephlane_compress_begin(h, reinterpret_cast<ZephlaneFrameType*>(&in), &comp, nullptr, nullptr, &maxFrame) != 0)
+        Fail("compress begin on the shared handle", -1, s, 0);
+    ZephlaneFrameType hostType{s.size.w, s.size.h, kStreams[s.index].host};
+    TightPlanes host;
+    if (zephlane_init_planes_common(h, &hostType, &host.geometry, nullptr) != 0)
+        Fail("host layout", -1, s, 0);
+    host.Allocate();
+    FillHost(host.planes, s.size.h);
+    std::vector<uint8_t> out(static_cast<size_t>(maxFrame));
+    const int32_t r = zephlane_compress(h, &host.planes, out.data(), &frameSize);
+    if (r != 0)
+        Fail("compressing on the shared handle", r, s, 0);
+    out.resize(size_t(frameSize));
+    if (out != s.frame)
+        Fail("frame compressed on the shared handle differs", 0, s, 0);
+    zephlane_compress_end(h);
+}
+
+int RunStreams(const uint8_t* data, size_t size) {
+    const int count = 1 + (data[0] & 3);
+    size_t pos = 1;
+    int32_t h = 0;
+    Stream* first = nullptr;
+    Output* firstOutput = nullptr;
+    for (int k = 0; k < count; ++k) {
+        if (size - pos < 5)
+            break;
+        const uint8_t* rec = data + pos;
+        const uint8_t opt = rec[1], flags = rec[3];
+        const size_t ops = size_t(rec[4]) * 4;
+        pos += 5;
+        if (size - pos < ops)
+            break;
+        const uint8_t* headerOps = data + pos;
+        pos += ops;
+        size_t n = size - pos;
+        if (k + 1 < count) {
+            if (n < 2)
+                break;
+            const size_t len = size_t(data[pos]) | size_t(data[pos + 1]) << 8;
+            pos += 2;
+            n = std::min(len, size - pos);
+        }
+        const uint8_t* payload = data + pos;
+        pos += n;
+
+        Stream& s = GetStream(rec[0] % kStreamCount, opt & 7, (opt & 8) != 0);
+        if (!s.ok)
+            continue;
+        Output& o = PickOutput(s, opt, rec[2]);
+        const TightPlanes& ref = Reference(s, o, rec[2] >> 7);
+        if (!h)
+            h = OpenHandle(1 + ((flags >> 1) & 3));
+        else
+            zephlane_set_param_value(h, ZEPHLANE_PARAM_NUM_THREADS, 1 + ((flags >> 1) & 3));
+        if (!first) {
+            first = &s;
+            firstOutput = &o;
+        }
+        if (flags & 1)
+            CompressOn(h, s);
+
+        std::vector<uint8_t> header = s.header;
+        Mutate(header, header.size(), headerOps, ops);
+        ZephlaneFrameTypeEx out = Ex(s.size.w, s.size.h, o.format, o.flip ? ZEPHLANE_FRAME_FLAG_FLIP : 0u, 0);
+        ZephlaneFrameTypeEx probe = out;
+        const int32_t q = zephlane_decompress_query(h, header.data(), int32_t(header.size()),
+                                                    reinterpret_cast<ZephlaneFrameType*>(&probe), nullptr);
+        const int32_t b = zephlane_decompress_begin(h, header.data(), int32_t(header.size()),
+                                                    reinterpret_cast<ZephlaneFrameType*>(&out), nullptr);
+        // code tables of coder mode 1 in a header are read by the begin only
+        StreamHeaderFields hf;
+        const bool tablesInHeader = q == 0 && b == ZEPHLANE_INVALID_COMPRESSED_FORMAT && ReadFields(header, hf) &&
+                                    hf.coderMode == 1;
+        if (q != b && !tablesInHeader)
+            Fail("decompress query and begin answer a header apart", b, s, o.format);
+        if (b != 0)
+            continue;
+        TightPlanes dst;
+        dst.geometry = ref.geometry;
+        dst.Allocate();
+        const std::vector<uint8_t> frame = FuzzedFrame(s, (opt >> 4) & 3, payload, n);
+        const int32_t r = DecodeInto(h, frame.data(), frame.size(), dst);
+        if (!Acceptable(r))
+            Fail("fuzzed frame of a fuzzed stream", r, s, o.format);
+        const int32_t again = DecodeInto(h, s.frame.data(), s.frame.size(), dst);
+        if (header == s.header && (again != 0 || !dst.SameBytes(ref)))
+            Fail("real frame after the fuzzed one", again, s, o.format);
+        if (!Acceptable(again))
+            Fail("real frame of a fuzzed stream", again, s, o.format);
+        zephlane_decompress_end(h);
+    }
+    if (!h)
+        return 0;
+    // the handle is unharmed by what it decoded
+    const TightPlanes& ref = Reference(*first, *firstOutput, 0);
+    const int32_t b = BeginDecode(h, *first, *firstOutput);
+    if (b != 0)
+        Fail("decompress begin after the streams", b, *first, firstOutput->format);
+    TightPlanes dst;
+    dst.geometry = ref.geometry;
+    dst.Allocate();
+    const int32_t r = DecodeInto(h, first->frame.data(), first->frame.size(), dst);
+    if (r != 0 || !dst.SameBytes(ref))
+        Fail("real frame after the streams", r, *first, firstOutput->format);
+    zephlane_close(h);
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -406,6 +580,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (size < 3)
         return 0;
+    if (data[0] == 0xF1 || data[0] == 0xF2)
+        return RunStreams(data, size);
     const uint8_t opt = data[1];
     const int mode = (opt >> 4) & 3;
     const int32_t threads = (opt & 0x80) ? 2 : 1;
@@ -458,4 +634,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("real frame after the fuzzed one decodes differently", 0, s, o.format);
     zephlane_close(h);
     return 0;
+}
+
+namespace {
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void Append16(std::vector<uint8_t>& v, size_t n) {
+    v.push_back(uint8_t(n));
+    v.push_back(uint8_t(n >> 8));
+}
+
+} // namespace
+
+// Seed inputs that hold real frames: every stream at the small sizes as
+// frames of their own (mode 0) and mutated (mode 2), and runs of two and
+// three streams on one handle, some with header operations.
+extern "C" int ZlFuzzWriteSeeds(const char* dir) {
+    int written = 0;
+    for (int st = 0; st < kStreamCount; ++st) {
+        for (int size = 0; size < 4; ++size) {
+            for (int interlaced = 0; interlaced < 2; ++interlaced) {
+                const Stream& s = GetStream(st, size, interlaced != 0);
+                if (!s.ok)
+                    continue;
+                const uint8_t opt = uint8_t(size | interlaced << 3);
+                std::vector<uint8_t> one = {uint8_t(st), opt, uint8_t(st * 7 + size)};
+                one.insert(one.end(), s.frame.begin(), s.frame.end());
+                const std::string base = std::string(dir) + "/seed-" + std::to_string(st) + "-" +
+                                         std::to_string(size) + (interlaced ? "i" : "p");
+                WriteFile(base, one);
+                WriteFile(base + "-m2", {uint8_t(st), uint8_t(opt | 0x20), 0, 0x00, 0x40, 0x00, 0x01});
+                // this stream, then the next one, then (size 0) a third
+                const int other = (st + 1 + size) % kStreamCount;
+                const Stream& t = GetStream(other, size, false);
+                if (!t.ok)
+                    continue;
+                const bool three = size == 0;
+                std::vector<uint8_t> run = {uint8_t(three ? 0xF2 : 0xF1)};
+                // record 1: the real frame mutated by one operation, a block-height header operation
+                run.insert(run.end(), {uint8_t(st), uint8_t(opt | 0x20), 0, uint8_t(interlaced ? 3 : 0), 1,
+                                       0x03, 28, 0, uint8_t(size * 2 + 2)});
+                Append16(run, 4);
+                run.insert(run.end(), {0x00, 0x41, 0x00, 0x10});
+                // record 2: the other stream's real frame as it is
+                run.insert(run.end(), {uint8_t(other), uint8_t(size), 0, 1, 0});
+                if (three)
+                    Append16(run, t.frame.size());
+                run.insert(run.end(), t.frame.begin(), t.frame.end());
+                if (three) // record 3: coder mode 0 in the header
+                    run.insert(run.end(), {uint8_t(st), opt, 0, 2, 1, 0x01, 14, 0, 0x02});
+                WriteFile(base + "-run", run);
+                written += 3;
+            }
+        }
+    }
+    return written;
 }

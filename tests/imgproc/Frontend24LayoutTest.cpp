@@ -1,6 +1,9 @@
 // Constant answers and internal plane layout of the packed 24-bit frontends.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "imgproc/TImgProcFrontend24.h"
 
 namespace {
@@ -19,6 +22,14 @@ struct Example24 {
     int32_t stride;
     int64_t plane[3]; // offsets from the work base; -1: not checked
 };
+
+std::string ExampleName(const Example24& e) {
+    std::ostringstream s;
+    s << "w" << e.width << "_pitch" << e.pitch << "_h" << e.height << "_phase" << e.hostPhase
+      << (e.flip ? "_flipped" : "");
+    return s.str();
+}
+void PrintTo(const Example24& e, std::ostream* os) { *os << ExampleName(e); }
 
 class Frontend24Layout : public ::testing::TestWithParam<Example24> {};
 
@@ -46,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Frontend24Layout,
                          ::testing::Values(Example24{64, 192, 16, 0, false, 64, {0, 1280, 3584}},
                                            Example24{1001, 3004, 10, 4, false, 1012, {1020, 11516, 23036}},
                                            Example24{1001, 3004, 10, 4, true, 1020, {0, -1, -1}},
-                                           Example24{10, 100, 4, 0, false, 28, {0, -1, -1}}));
+                                           Example24{10, 100, 4, 0, false, 28, {0, -1, -1}}),
+                         [](const ::testing::TestParamInfo<Example24>& i) { return ExampleName(i.param); });
 
 // The phase rule: at every frame row, host row - 3 x internal row is a
 // multiple of 16, in both directions, for every host phase and pitch.

@@ -1,6 +1,9 @@
 // Constant answers and internal plane layout of the packed 32-bit frontends.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "imgproc/TImgProcFrontend32.h"
 
 namespace {
@@ -18,6 +21,14 @@ struct Example32 {
     int32_t stride;
     int64_t plane[4]; // offsets from the work base; -1: not checked
 };
+
+std::string ExampleName(const Example32& e) {
+    std::ostringstream s;
+    s << "w" << e.width << "_pitch" << e.pitch << "_h" << e.height << "_phase" << e.hostPhase
+      << (e.flip ? "_flipped" : "");
+    return s.str();
+}
+void PrintTo(const Example32& e, std::ostream* os) { *os << ExampleName(e); }
 
 class Frontend32Layout : public ::testing::TestWithParam<Example32> {};
 
@@ -51,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Frontend32Layout,
                                            Example32{100, 428, 10, 4, false, 107, {1021, 3325, 5629, 7933}},
                                            Example32{100, 428, 10, 4, true, 117, {0, 2304, 4608, 6912}},
                                            Example32{1920, 7744, 8, 0, false, 1920, {0, -1, -1, -1}},
-                                           Example32{1920, 7744, 8, 0, true, 1920, {0, -1, -1, -1}}));
+                                           Example32{1920, 7744, 8, 0, true, 1920, {0, -1, -1, -1}}),
+                         [](const ::testing::TestParamInfo<Example32>& i) { return ExampleName(i.param); });
 
 TEST(Frontend32Layout, HostAndPlanesShareThePhase) {
     const TImgProcFrontend32<3, LayoutRGBX<DecorrAlgoRGB>> fe; // four planes laid out whatever the count

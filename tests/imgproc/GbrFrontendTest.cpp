@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imgproc/RowsFarApart.h"
 #include "imgproc/TImgProcFrontend_GBRXP.h"
 #include "support/TestData.h"
 
@@ -436,3 +437,22 @@ TEST(GbrFrontend, EmptyCallsTouchNothing) {
 }
 
 } // namespace
+
+// Row starts any distance apart, across the middle of the address space
+// too, compare by their true distance.
+TEST(GbrFrontend, RowsFarApartAtAnyDistance) {
+    constexpr uintptr_t top = ~uintptr_t(0), half = top / 2 + 1;
+    struct Case {
+        uintptr_t a, b;
+        bool far;
+    };
+    const Case cases[] = {
+        {0x1000, 0x100F, false}, {0x1000, 0x1010, true},  {0x100F, 0x1000, false}, {half - 8, half + 7, false},
+        {half - 8, half + 8, true}, {half + 8, half - 8, true}, {0x10, top - 0x10, true},  {top - 15, top, false},
+    };
+    for (const Case& c : cases) {
+        const void* a = reinterpret_cast<const void*>(c.a);
+        const void* b = reinterpret_cast<const void*>(c.b);
+        EXPECT_EQ(zl::FarApart({a, b}), c.far) << std::hex << c.a << " " << c.b;
+    }
+}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Zephlane.h"
+#include "engine/Engine.h"
 #include "imgproc/TImgProcFrontendFloat4.h"
 #include "imgproc/TImgProcFrontend_Bayer_12_Packed.h"
 #include "imgproc/TImgProcFrontend_GBRXP.h"
@@ -63,7 +63,7 @@ TEST(GbrR210FloatBayerRoutes, EveryRouteAndDefault) {
 
     // 31 encode routes of these hosts, each mirrored, and one default copy per host.
     int encode = 0, decode = 0, any = 0;
-    for (const auto& [key, e] : z.Routes()) {
+    for (const auto& [key, e] : z.Routes().Entries()) {
         const int32_t host = key.second == kFormatAny ? key.first : e.kind == ROUTE_ENCODE ? key.first : key.second;
         const bool mine = (host >= ZEPHLANE_FORMAT_R210 && host <= ZEPHLANE_FORMAT_R10K_LE) ||
                           (host >= ZEPHLANE_FORMAT_GBRP_10 && host <= ZEPHLANE_FORMAT_GBRAP_16) ||

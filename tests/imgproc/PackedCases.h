@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "imgproc/ImgProcFrontend.h"
@@ -29,5 +30,6 @@ const PackedCase& FindPackedCase(const std::string& name);
 
 // gtest parameter name
 inline std::string CaseName(const PackedCase& c) { return c.name; }
+inline void PrintTo(const PackedCase& c, std::ostream* os) { *os << c.name; }
 
 } // namespace zltest::packed

@@ -84,7 +84,7 @@ TEST_F(Configure, InstanceDialogOkAppliesAndLogs) {
     };
     EXPECT_EQ(ConfigureInstance(*in, 0), kIcerrOk);
     EXPECT_EQ(in->variant.state.CompMethod, 2);
-    EXPECT_EQ(in->engine.encodeState.CompMethod, 2);
+    EXPECT_EQ(in->engine.GetEncodeState().CompMethod, 2);
     EXPECT_NE(log.text.find("] Setting codec preferences (from client dialog):\n"), std::string::npos);
     EXPECT_EQ(host.warnings, 0);
     EXPECT_FALSE(reg.keys[VariantKeyPath(in->variant.fourcc)].count("CompMethod")); // nothing saved

@@ -323,7 +323,7 @@ TEST(VfwCompress, MaxCompressedSizeExtraTerm) {
     for (const Case& c : cases) {
         header[11] = c.colour;
         header[8] = c.version;
-        zl::header::Write32(header + 12, c.flags);
+        zl::Write32(header + 12, c.flags);
         EXPECT_EQ(in->MaxCompressedSize(4, header), b + c.extra) << int(c.colour);
     }
     header[9] = 0;

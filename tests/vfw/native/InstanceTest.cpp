@@ -177,7 +177,7 @@ TEST(VfwInstance, SetStateCopiesWhatIsGivenAndClamps) {
         int32_t state[11];
         ASSERT_EQ(Send(in.get(), kIcmGetstate, state, 44), kIcerrOk);
         EXPECT_EQ(std::vector<int32_t>(state, state + 11), c.expected);
-        EXPECT_EQ(in->engine.encodeState.CompMethod, c.expected[3]);
+        EXPECT_EQ(in->engine.GetEncodeState().CompMethod, c.expected[3]);
     }
 }
 
@@ -237,7 +237,7 @@ TEST(VfwInstance, Construction) {
     EXPECT_FALSE(in->sessionActive);
     EXPECT_EQ(in->status.state, kTrayIdle);
     EXPECT_EQ(in->settings.DecompSettings_YUV420, 9);
-    EXPECT_EQ(in->engine.settings.DecompSettings_YUV400, 25);
+    EXPECT_EQ(in->engine.GetGlobalSettings().DecompSettings_YUV400, 25);
     EXPECT_TRUE(std::string(VersionText()).starts_with("Zephlane lossless video codec 2.4.1 ("));
 }
 

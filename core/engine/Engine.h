@@ -10,20 +10,11 @@
 #include "engine/RouteTable.h"
 #include "engine/Settings.h"
 #include "engine/StageTimer.h"
+#include "engine/StreamHeader.h"
 #include "engine/ThreadPool.h"
 #include "zephlane.h"
 
 namespace zl {
-
-struct ProcessingObjects;
-
-// Owns the engine's frontend and converter objects: one allocation holding
-// every object by value, built once and never replaced.
-struct ProcessingObjectsHolder {
-    ProcessingObjectsHolder();
-    ~ProcessingObjectsHolder();
-    std::unique_ptr<ProcessingObjects> objects;
-};
 
 inline int64_t RoundUp(int64_t v, int64_t g) { return g > 0 ? (v + g - 1) / g * g : v; }
 
@@ -54,86 +45,78 @@ struct BlockInfo {
     int32_t rows = 0;
 };
 
-// Stream header byte layout.
-namespace header {
-constexpr uint32_t kSize = 32;
-constexpr uint8_t kVersion = 7;
-constexpr uint32_t kFlagInterlaced = 1u << 1;
-constexpr uint32_t kFlagFullRange = 1u << 2;
-constexpr uint32_t kFlagAlwaysSet = 1u << 17;
-constexpr int kOffLength = 4, kOffVersion = 8, kOffFormat = 9, kOffCodeLimit = 10, kOffColorSpace = 11,
-              kOffFlags = 12, kOffWidth = 16, kOffHeight = 20, kOffWidth2 = 24, kOffBlockHeight = 28;
-
-inline uint32_t Read32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void Write32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline int32_t Width(const uint8_t* p) { return int32_t(Read32(p + kOffWidth)); }
-inline int32_t Height(const uint8_t* p) { return int32_t(Read32(p + kOffHeight)); }
-inline int32_t BlockHeight(const uint8_t* p) { return int32_t(Read32(p + kOffBlockHeight)); }
-// magic, length field >= 32 and version <= 7
-bool LooksValid(const uint8_t* p, uint64_t length);
-int32_t CoderMode(const uint8_t* p);
-// the colour space a decoder works with (0 means BT.709; RGB is always BT.709)
-int32_t EffectiveColorSpace(const uint8_t* p);
-} // namespace header
-
-// Header copy a context or a query works from.
-struct HeaderHolder {
-    const uint8_t* data = nullptr;
-    std::vector<uint8_t> bytes;
-};
-
-// Per-stream frame context kept next to each engine.
+// The frame context of one stream, owned by the caller. The caller sets the
+// host planes, the compressed data pointer and (for decoding) its size for
+// every frame; InitCompressInfo / InitDecompressInfo set the rest.
 struct CompressInfo {
     uint8_t* compressedData = nullptr;
     PlaneRecord hostPlanes[4] = {};
     uint32_t compressedSize = 0;
-    RouteEntry route;
-    const uint8_t* storedHeader = nullptr;
-    std::vector<uint8_t> headerStore;
-    uint8_t* activeHeader = nullptr; // points into headerStore
     int32_t hostFormat = 0;
+    StreamHeaderRecord header; // the stream header copy the context owns
+    RouteEntry route;
     bool encoding = false;
+    const StreamHeader& Stream() const { return header.fields; }
 };
+
+// A stream's or frame's block height is usable with the route: positive,
+// below 2^31, a multiple of the vertical subsampling (twice it when interlaced).
+bool BlockHeightFits(uint32_t blockHeight, const RouteEntry& route, bool interlaced);
 
 // The results of the engine's frame drivers.
 enum DecompressResult : int32_t { DECOMPRESS_OK = 0, DECOMPRESS_BAD_PLANES = -1, DECOMPRESS_MISMATCH = -2,
                                   DECOMPRESS_CORRUPT = -3 };
 
-// The codec engine: one per stream user.
+// Compress's plane-check codes, kept as the engine's last error.
+enum PlaneCheck : int32_t { PLANES_OK = 0, PLANES_NO_ROUTE = 111, PLANES_POINTER_MISALIGNED = 222,
+                            PLANES_STRIDE_MISALIGNED = 333, PLANES_STRIDE_TOO_SMALL = 444,
+                            PLANES_SIZE_TOO_SMALL = 555 };
+
+// The codec engine: one per stream user. Its public face is what the C
+// interface and the codec driver call; everything it holds is private.
 class Zephlane {
 public:
+    // Builds every frontend, converter and backend, the route table (BT.709,
+    // limited range), block height 28 and the thread pool at the processor count.
     Zephlane(bool enable8Bit, bool enableHighBitDepth);
     ~Zephlane();
     Zephlane(const Zephlane&) = delete;
     Zephlane& operator=(const Zephlane&) = delete;
 
-    // settings
+    // settings; both rebuild the route table
     void SetGlobalSettings(const GlobalCodecSettings& s);
+    const GlobalCodecSettings& GetGlobalSettings() const { return settings; }
+    // clamps the predictor above 4 to 4, a colour matrix other than 1 or 2
+    // to 2 and a coder mode above 3 to 2
     void SetEncodeState(const EncodeState& e);
+    const EncodeState& GetEncodeState() const { return encodeState; }
+    // 0 or less: the processor count; clamped to 1..64
     void SetNumThreads(int32_t n);
     int32_t GetNumThreads() const { return pool.GetThreadCount(); }
-    ThreadPool& Pool() { return pool; }
+    static int32_t GetProcessorCount() { return ThreadPool::GetProcessorCount(); }
+    // the format families; each rebuilds the route table
+    void SetEnable8BitFormats(bool on);
+    void SetEnableHighBitDepthFormats(bool on);
+    // Requests for the next InitCompressInfo / InitDecompressInfo: host rows
+    // bottom-up where the route's frontend can flip, and 16-bit samples
+    // limited to 0..32768.
+    void SetFlipRequested(bool on) { flipRequested = on; }
+    bool FlipRequested() const { return flipRequested; }
+    void Set16UMax32768Requested(bool on) { request16UMax32768 = on; }
+    int32_t BlockHeight() const { return blockHeight; }
+    ProfileStages& StageTimers() { return profileStages; }
 
     // routes
     void BuildRoutes(int32_t colourSpace, bool fullRange);
-    const RouteEntry* FindRoute(int32_t first, int32_t second) const;
-    void SetEnable8BitFormats(bool on);
-    void SetEnableHighBitDepthFormats(bool on);
+    const RouteEntry* FindRoute(int32_t first, int32_t second) const { return routeTable.Find(first, second); }
+    const RouteTable& Routes() const { return routeTable; }
     size_t RouteCount() const { return routeTable.size(); }
-    const RouteMap& Routes() const { return routeTable; }
 
     // route queries
     bool FormatSupportsFlip(int32_t format, bool* unknownFormat) const;
     bool FormatSupports16UMax32768(int32_t format, bool* unknownFormat) const;
     bool FormatHasAlpha(int32_t format) const;
-    int32_t DefaultOutputFormat(const uint8_t* header) const;
+    int32_t DefaultOutputFormat(const StreamHeader& header) const;
     bool IsRouteSupported(int32_t format, int32_t compressedFormat, uint32_t width, uint32_t height) const;
     int32_t GetMaxFrameSize(int32_t format, int32_t width, int32_t height, int32_t compressedFormat) const;
 
@@ -141,7 +124,7 @@ public:
     bool WriteStreamHeader(uint8_t* buffer, int32_t hostFormat, int32_t width, int32_t height,
                            int32_t compressedFormat) const;
     int32_t GetStreamHeaderSize(int32_t hostFormat, int32_t width, int32_t height, int32_t compressedFormat) const;
-    static bool StoreStreamHeader(HeaderHolder& holder, const uint8_t* bytes, uint32_t length);
+    static bool StoreStreamHeader(StreamHeaderRecord& record, const uint8_t* bytes, uint32_t length);
     bool AcceptStreamHeader(const uint8_t* bytes, uint32_t length, int32_t hostFormat) const;
 
     // frame descriptions
@@ -155,42 +138,28 @@ public:
     bool InitPlanes(PlaneRecord out[4], void* buffer, int32_t format, int32_t width, int32_t height,
                     int64_t* totalSize) const;
     bool InitFramePlanes(CompressInfo& ci, void* buffer) const;
-    bool CheckDataFormat(const PlaneRecord planes[4], int32_t format, int32_t width, int32_t height) const;
-    void LayoutFramePlanes(CompressInfo& ci);
-    void PrepareConverterBuffers(CompressInfo& ci);
+    bool CheckDataFormat(const PlaneRecord planes[4], int32_t format, int32_t width, int32_t height) const {
+        return CheckPlanes(planes, format, width, height) == PLANES_OK;
+    }
+    // the plane check of the last Compress (a PlaneCheck code)
+    int32_t LastError() const { return lastError; }
+    void ClearLastError() { lastError = PLANES_OK; }
 
     // streams and frames
     bool InitCompressInfo(CompressInfo& ci, const uint8_t* header, int32_t hostFormat);
     bool InitDecompressInfo(CompressInfo& ci, const uint8_t* header, uint32_t length, int32_t hostFormat);
+    // the frame size, 0 on failure
     uint32_t Compress(CompressInfo& ci);
+    // a DecompressResult
     int32_t Decompress(CompressInfo& ci);
 
-    ProfileStages profileStages;
-    int32_t blockHeight = 28;
-    bool flipRequested = false;
-    bool flipInEffect = false;
-    bool request16UMax32768 = false;
-    GlobalCodecSettings settings;
-    EncodeState encodeState;
-    bool enable8BitFormats;
-    bool enableHighBitDepthFormats;
-    std::vector<std::unique_ptr<HuffCoder>> coders;
-    std::map<int32_t, int32_t> codeLengthLimits;
-    std::vector<uint64_t> mergedHistograms[4];
-    const FormatTables* formatTables;
-    std::vector<BlockInfo> blocks;
-    int32_t plannedBlockHeight = -1; // block height of the current block table
-    int32_t bands = 0;
-    AlignedBuffer workArea;
-    PlaneRecord internalPlanes[4] = {};
-    AlignedBuffer converterBuffer;
-    PlaneRecord convertedPlanes[4] = {};
-    AlignedBuffer residualBuffer;
-    PlaneRecord residualPlanes[4] = {};
-
 private:
+    PlaneCheck CheckPlanes(const PlaneRecord planes[4], int32_t format, int32_t width, int32_t height) const;
+    void LayoutFramePlanes(CompressInfo& ci);
+    void PrepareConverterBuffers(CompressInfo& ci);
     bool PrepareFrameContext(CompressInfo& ci);
-    void PlanBlocks(CompressInfo& ci);
+    // the block table for a block height (0: none until a frame gives one)
+    void PlanBlocks(CompressInfo& ci, uint32_t blockHeight);
     bool CreateHuffCoders(int32_t count, int32_t bitDepth);
     int32_t CodeLengthLimit(int32_t bitDepth) const;
     bool FrameGeometryValid(int32_t width, int32_t height, int32_t compressedFormat,
@@ -225,10 +194,32 @@ private:
     // every plane's block of bands [first, last), coded blocks interleaved
     void EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
     void UnpredictBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
-    bool Interlaced(const CompressInfo& ci) const;
+    static bool Interlaced(const CompressInfo& ci) { return ci.Stream().Interlaced(); }
 
-    ProcessingObjectsHolder processing;
-    RouteMap routeTable;
+    ProfileStages profileStages;
+    int32_t blockHeight = 28; // of the streams this engine writes
+    bool flipRequested = false;
+    bool flipInEffect = false;
+    bool request16UMax32768 = false;
+    int32_t lastError = PLANES_OK;
+    GlobalCodecSettings settings;
+    EncodeState encodeState;
+    bool enable8BitFormats;
+    bool enableHighBitDepthFormats;
+    std::vector<std::unique_ptr<HuffCoder>> coders;
+    int32_t coderPlaneCount = 0; // plane count of the stream the coders belong to
+    std::map<int32_t, int32_t> codeLengthLimits;
+    std::vector<uint64_t> mergedHistograms[4];
+    std::vector<BlockInfo> blocks;
+    int32_t plannedBlockHeight = -1; // block height in force: that of the block table
+    int32_t bands = 0;
+    AlignedBuffer workArea;
+    PlaneRecord internalPlanes[4] = {};
+    AlignedBuffer converterBuffer;
+    PlaneRecord convertedPlanes[4] = {};
+    AlignedBuffer residualBuffer;
+    PlaneRecord residualPlanes[4] = {};
+    RouteTable routeTable;
     ThreadPool pool;
 };
 

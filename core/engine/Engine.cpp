@@ -1,6 +1,4 @@
-#include "engine/Zephlane.h"
-
-#include <cstring>
+#include "engine/Engine.h"
 
 namespace zl {
 
@@ -19,36 +17,8 @@ void AlignedBuffer::Free() {
     capacity = 0;
 }
 
-namespace header {
-
-bool LooksValid(const uint8_t* p, uint64_t length) {
-    if (!p || length < kSize)
-        return false;
-    if (std::memcmp(p, "ZPLN", 4) != 0)
-        return false;
-    return Read32(p + kOffLength) >= kSize && p[kOffVersion] <= kVersion;
-}
-
-int32_t CoderMode(const uint8_t* p) {
-    const uint32_t flags = Read32(p + kOffFlags);
-    if (p[kOffVersion] >= 7)
-        return int32_t((flags >> 20) & 15u);
-    return (flags & 1u) ? 2 : 1;
-}
-
-int32_t EffectiveColorSpace(const uint8_t* p) {
-    const int32_t cs = p[kOffColorSpace];
-    if (cs > 2)
-        return cs;
-    if (IsRgbFamily(p[kOffFormat]))
-        return 2;
-    return cs == 0 ? 2 : cs;
-}
-
-} // namespace header
-
 Zephlane::Zephlane(bool enable8Bit, bool enableHighBitDepth)
-    : enable8BitFormats(enable8Bit), enableHighBitDepthFormats(enableHighBitDepth), formatTables(GetFormatTables()) {
+    : enable8BitFormats(enable8Bit), enableHighBitDepthFormats(enableHighBitDepth) {
     codeLengthLimits = {{8, 12}, {10, 14}, {12, 16}, {14, 18}};
     pool.SetThreadCount(0);
     BuildRoutes(2, false);
@@ -78,6 +48,20 @@ void Zephlane::SetEncodeState(const EncodeState& e) {
 void Zephlane::SetNumThreads(int32_t n) {
     pool.SetThreadCount(n);
     profileStages.ResetTimers(pool.GetThreadCount());
+}
+
+void Zephlane::BuildRoutes(int32_t colourSpace, bool fullRange) {
+    routeTable.Build(colourSpace, fullRange, settings, enable8BitFormats, enableHighBitDepthFormats);
+}
+
+void Zephlane::SetEnable8BitFormats(bool on) {
+    enable8BitFormats = on;
+    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
+}
+
+void Zephlane::SetEnableHighBitDepthFormats(bool on) {
+    enableHighBitDepthFormats = on;
+    BuildRoutes(encodeState.ColorMatrix, encodeState.FullRangeYUV != 0);
 }
 
 int32_t Zephlane::CodeLengthLimit(int32_t bitDepth) const {
