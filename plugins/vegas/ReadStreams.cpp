@@ -33,67 +33,63 @@ std::string DataSizeErrorText(int64_t mapped, uint64_t required) {
                      " || !pOutputBuffer"});
 }
 
-SfResult StreamQuery(SfUnknown* self, const SfGuid& own, const SfGuid& iid, void** out) {
-    if (!out)
-        return SF_S_OK;
-    if (iid == IID_SfUnknown || iid == IID_ISfReadStream || iid == own) {
-        *out = self;
-        self->AddRef();
-        return SF_S_OK;
-    }
-    *out = nullptr;
-    return SF_E_NOINTERFACE;
-}
-
-SfResult OwnerFile(CReadFile* owner, ISfReadFile** out) {
-    if (!out)
-        return SF_E_INVALIDARG;
-    if (!owner)
-        return SF_E_FAIL;
-    return owner->QueryInterface(IID_ISfReadFile, reinterpret_cast<void**>(out));
-}
-
 } // namespace
 
 StreamWrapper* VideoStreamInfo::createWrapper(CReadFile* owner) { return new VideoStreamWrapper(owner); }
 StreamWrapper* AudioStreamInfo::createWrapper(CReadFile* owner) { return new AudioStreamWrapper(owner); }
 
 // ---------------------------------------------------------------------------
-// Video
+// Shared
 
-CReadVideoStream::CReadVideoStream(CReadFile* owner) : owner_(owner) {
-    try {
-        codec_ = std::make_unique<ZephlaneCodec>();
-    } catch (const std::exception&) {
-        codec_.reset();
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::QueryInterface(const SfGuid& iid, void** out) {
+    if (!out)
+        return SF_S_OK;
+    if (iid == IID_SfUnknown || iid == IID_ISfReadStream || iid == iid_) {
+        *out = static_cast<SfUnknown*>(this);
+        AddRef();
+        return SF_S_OK;
     }
+    *out = nullptr;
+    return SF_E_NOINTERFACE;
 }
 
-SfResult CReadVideoStream::QueryInterface(const SfGuid& iid, void** out) {
-    return StreamQuery(this, IID_ISfReadVideoStream, iid, out);
-}
-
-uint32_t CReadVideoStream::Release() {
+template <typename D, typename I, typename Info>
+uint32_t ReadStreamBase<D, I, Info>::Release() {
     uint32_t n = --refs_;
     if (n == 0)
-        delete this;
+        delete static_cast<D*>(this);
     return n;
 }
 
-SfResult CReadVideoStream::GetReadFileClass(ISfReadFileClass** out) {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetReadFileClass(ISfReadFileClass** out) {
+    if (!out)
+        return SF_E_INVALIDARG;
     return owner_ ? owner_->GetReadFileClass(out) : SF_E_UNEXPECTED;
 }
-SfResult CReadVideoStream::GetReadFile(ISfReadFile** out) { return OwnerFile(owner_, out); }
-SfResult CReadVideoStream::GetStreamFlags(int32_t* flags) {
+
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetReadFile(ISfReadFile** out) {
+    if (!out)
+        return SF_E_INVALIDARG;
+    if (!owner_)
+        return SF_E_FAIL;
+    return owner_->QueryInterface(IID_ISfReadFile, reinterpret_cast<void**>(out));
+}
+
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetStreamFlags(int32_t* flags) {
     if (flags)
         *flags = 0;
     return SF_S_OK;
 }
 
-SfResult CReadVideoStream::GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) {
     std::lock_guard<std::mutex> g(lock_);
     if (kind)
-        *kind = kSfKindVideo;
+        *kind = kind_;
     if (ordinal)
         *ordinal = info_ ? info_->ordinal : 0;
     if (position)
@@ -101,7 +97,8 @@ SfResult CReadVideoStream::GetStreamIdentity(int32_t* kind, int32_t* ordinal, in
     return SF_S_OK;
 }
 
-SfResult CReadVideoStream::GetDuration(int64_t* duration) {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetDuration(int64_t* duration) {
     if (!duration)
         return SF_E_INVALIDARG;
     std::lock_guard<std::mutex> g(lock_);
@@ -109,73 +106,72 @@ SfResult CReadVideoStream::GetDuration(int64_t* duration) {
     return SF_S_OK;
 }
 
-SfResult CReadVideoStream::GetStartTime(int64_t* start) {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetStartTime(int64_t* start) {
     if (!start)
         return SF_E_INVALIDARG;
     *start = 0;
     return SF_S_OK;
 }
 
-SfResult CReadVideoStream::SetStreamValue(int32_t value) {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::SetStreamValue(int32_t value) {
     value_ = value;
     return SF_S_OK;
 }
 
-SfResult CReadVideoStream::CloseStream() {
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::CloseStream() {
     file_.close();
     open_ = false;
     return SF_S_OK;
 }
 
+template <typename D, typename I, typename Info>
+template <typename T, typename F>
+SfResult ReadStreamBase<D, I, Info>::described(T* out, F value) {
+    if (!out)
+        return SF_E_INVALIDARG;
+    std::lock_guard<std::mutex> g(lock_);
+    if (!info_)
+        return SF_E_UNEXPECTED;
+    *out = value(*info_);
+    return SF_S_OK;
+}
+
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetDecodedRecord(SfStreamRecord* record) {
+    return described(record, [](const Info& info) { return info.decoded; });
+}
+
+template <typename D, typename I, typename Info>
+SfResult ReadStreamBase<D, I, Info>::GetStoredRecord(SfStreamRecord* record) {
+    return described(record, [](const Info& info) { return info.stored; });
+}
+
+template class ReadStreamBase<CReadVideoStream, ISfReadVideoStream, VideoStreamInfo>;
+template class ReadStreamBase<CReadAudioStream, ISfReadAudioStream, AudioStreamInfo>;
+
+// ---------------------------------------------------------------------------
+// Video
+
+CReadVideoStream::CReadVideoStream(CReadFile* owner) : VideoStreamBase(owner, kSfKindVideo, IID_ISfReadVideoStream) {
+    try {
+        codec_ = std::make_unique<ZephlaneCodec>();
+    } catch (const std::exception&) {
+        codec_.reset();
+    }
+}
+
 SfResult CReadVideoStream::GetFrameTotal(uint64_t* frames) {
-    if (!frames)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *frames = info_->frameCount;
-    return SF_S_OK;
-}
-
-SfResult CReadVideoStream::GetDecodedRecord(SfStreamRecord* record) {
-    if (!record)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *record = info_->decoded;
-    return SF_S_OK;
-}
-
-SfResult CReadVideoStream::GetStoredRecord(SfStreamRecord* record) {
-    if (!record)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *record = info_->stored;
-    return SF_S_OK;
+    return described(frames, [](const VideoStreamInfo& info) { return info.frameCount; });
 }
 
 // The decoded record is handed back; any record is accepted.
-SfResult CReadVideoStream::CheckFormat(SfStreamRecord* record) {
-    if (!record)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *record = info_->decoded;
-    return SF_S_OK;
-}
+SfResult CReadVideoStream::CheckFormat(SfStreamRecord* record) { return GetDecodedRecord(record); }
 
 SfResult CReadVideoStream::GetFrameSize(int32_t* size) {
-    if (!size)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *size = int32_t(info_->decoded.format.bitmap.biSizeImage);
-    return SF_S_OK;
+    return described(size, [](const VideoStreamInfo& info) { return int32_t(info.decoded.format.bitmap.biSizeImage); });
 }
 
 SfResult CReadVideoStream::DescribeFrame(int64_t frame, void*, SfFrameRecord* record) {
@@ -299,104 +295,12 @@ SfResult CReadVideoStream::open(const std::u16string& name, const std::shared_pt
 // ---------------------------------------------------------------------------
 // Audio
 
-SfResult CReadAudioStream::QueryInterface(const SfGuid& iid, void** out) {
-    return StreamQuery(this, IID_ISfReadAudioStream, iid, out);
-}
-
-uint32_t CReadAudioStream::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete this;
-    return n;
-}
-
-SfResult CReadAudioStream::GetReadFileClass(ISfReadFileClass** out) {
-    if (!out)
-        return SF_E_INVALIDARG;
-    return owner_ ? owner_->GetReadFileClass(out) : SF_E_UNEXPECTED;
-}
-SfResult CReadAudioStream::GetReadFile(ISfReadFile** out) { return OwnerFile(owner_, out); }
-SfResult CReadAudioStream::GetStreamFlags(int32_t* flags) {
-    if (flags)
-        *flags = 0;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (kind)
-        *kind = kSfKindAudio;
-    if (ordinal)
-        *ordinal = info_ ? info_->ordinal : 0;
-    if (position)
-        *position = info_ ? info_->position : -1;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::GetDuration(int64_t* duration) {
-    if (!duration)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    *duration = info_ ? info_->duration : 0;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::GetStartTime(int64_t* start) {
-    if (!start)
-        return SF_E_INVALIDARG;
-    *start = 0;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::SetStreamValue(int32_t value) {
-    value_ = value;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::CloseStream() {
-    file_.close();
-    open_ = false;
-    return SF_S_OK;
-}
-
 SfResult CReadAudioStream::GetSampleTotal(uint64_t* samples) {
-    if (!samples)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *samples = info_->length;
-    return SF_S_OK;
+    return described(samples, [](const AudioStreamInfo& info) { return info.length; });
 }
 
 SfResult CReadAudioStream::GetBlockAlign(int32_t* blockAlign) {
-    if (!blockAlign)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *blockAlign = info_->header.format.nBlockAlign;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::GetDecodedRecord(SfStreamRecord* record) {
-    if (!record)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *record = info_->decoded;
-    return SF_S_OK;
-}
-
-SfResult CReadAudioStream::GetStoredRecord(SfStreamRecord* record) {
-    if (!record)
-        return SF_E_INVALIDARG;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!info_)
-        return SF_E_UNEXPECTED;
-    *record = info_->stored;
-    return SF_S_OK;
+    return described(blockAlign, [](const AudioStreamInfo& info) { return int32_t(info.header.format.nBlockAlign); });
 }
 
 SfResult CReadAudioStream::CheckFormat(const SfStreamRecord* record) {

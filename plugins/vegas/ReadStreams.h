@@ -16,10 +16,11 @@ namespace vegas {
 
 class CReadFile;
 
-class CReadVideoStream final : public ISfReadVideoStream {
+// What the video and audio streams share: the reference count, the owner,
+// the file handle, the stream's description and the lock over them.
+template <typename Derived, typename Interface, typename Info>
+class ReadStreamBase : public Interface {
 public:
-    explicit CReadVideoStream(CReadFile* owner);
-
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
     uint32_t SF_CALL AddRef() override { return ++refs_; }
     uint32_t SF_CALL Release() override;
@@ -32,9 +33,39 @@ public:
     SfResult SF_CALL GetStartTime(int64_t* start) override;
     SfResult SF_CALL SetStreamValue(int32_t value) override;
     SfResult SF_CALL CloseStream() override;
-    SfResult SF_CALL GetFrameTotal(uint64_t* frames) override;
     SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
     SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) override;
+
+protected:
+    ReadStreamBase(CReadFile* owner, int32_t kind, const SfGuid& iid) : owner_(owner), kind_(kind), iid_(iid) {}
+    ~ReadStreamBase() = default;
+
+    // Under the lock: SF_E_INVALIDARG without out, SF_E_UNEXPECTED without
+    // a description, else *out = value(*info_).
+    template <typename T, typename F>
+    SfResult described(T* out, F value);
+
+    std::atomic<uint32_t> refs_{0};
+    CReadFile* owner_;
+    int32_t kind_;
+    const SfGuid& iid_;
+    int32_t value_ = 0;
+    bool open_ = false;
+    fileio::NativeFile file_;
+    std::shared_ptr<Info> info_;
+    std::mutex lock_;
+};
+
+class CReadVideoStream;
+class CReadAudioStream;
+using VideoStreamBase = ReadStreamBase<CReadVideoStream, ISfReadVideoStream, VideoStreamInfo>;
+using AudioStreamBase = ReadStreamBase<CReadAudioStream, ISfReadAudioStream, AudioStreamInfo>;
+
+class CReadVideoStream final : public VideoStreamBase {
+public:
+    explicit CReadVideoStream(CReadFile* owner);
+
+    SfResult SF_CALL GetFrameTotal(uint64_t* frames) override;
     SfResult SF_CALL CheckFormat(SfStreamRecord* record) override;
     SfResult SF_CALL GetFrameSize(int32_t* size) override;
     SfResult SF_CALL DescribeFrame(int64_t frame, void* unused, SfFrameRecord* record) override;
@@ -49,40 +80,20 @@ public:
     SfResult open(const std::u16string& name, const std::shared_ptr<VideoStreamInfo>& info);
 
 private:
+    friend VideoStreamBase;
     ~CReadVideoStream() = default;
     void decode(int64_t frame, const SfMemoryToken& token, int32_t* dataSize);
 
-    std::atomic<uint32_t> refs_{0};
-    CReadFile* owner_;
-    int32_t value_ = 0;
-    bool open_ = false;
-    fileio::NativeFile file_;
-    std::shared_ptr<VideoStreamInfo> info_;
     std::unique_ptr<ZephlaneCodec> codec_;
     std::vector<uint8_t> buffer_;
-    std::mutex lock_;
 };
 
-class CReadAudioStream final : public ISfReadAudioStream {
+class CReadAudioStream final : public AudioStreamBase {
 public:
-    explicit CReadAudioStream(CReadFile* owner) : owner_(owner) {}
+    explicit CReadAudioStream(CReadFile* owner) : AudioStreamBase(owner, kSfKindAudio, IID_ISfReadAudioStream) {}
 
-    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
-
-    SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
-    SfResult SF_CALL GetReadFile(ISfReadFile** out) override;
-    SfResult SF_CALL GetStreamFlags(int32_t* flags) override;
-    SfResult SF_CALL GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) override;
-    SfResult SF_CALL GetDuration(int64_t* duration) override;
-    SfResult SF_CALL GetStartTime(int64_t* start) override;
-    SfResult SF_CALL SetStreamValue(int32_t value) override;
-    SfResult SF_CALL CloseStream() override;
     SfResult SF_CALL GetSampleTotal(uint64_t* samples) override;
     SfResult SF_CALL GetBlockAlign(int32_t* blockAlign) override;
-    SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
-    SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) override;
     SfResult SF_CALL CheckFormat(const SfStreamRecord* record) override;
     SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) override;
     SfResult SF_CALL Slot15() override { return SF_E_NOTIMPL; }
@@ -91,15 +102,8 @@ public:
     SfResult open(const std::u16string& name, const std::shared_ptr<AudioStreamInfo>& info);
 
 private:
+    friend AudioStreamBase;
     ~CReadAudioStream() = default;
-
-    std::atomic<uint32_t> refs_{0};
-    CReadFile* owner_;
-    int32_t value_ = 0;
-    bool open_ = false;
-    fileio::NativeFile file_;
-    std::shared_ptr<AudioStreamInfo> info_;
-    std::mutex lock_;
 };
 
 // Binds one stream object (one reference) to the descriptions of a file.
