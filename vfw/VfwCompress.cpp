@@ -231,10 +231,14 @@ Lresult VfwCodecInstance::Compress(IcCompress* c) {
     }
     StageTimer& t = compressStage.timer;
     t.Start();
+    engine.ClearLastError();
     const uint32_t size = engine.Compress(frame);
     if (size == 0) {
+        // the plane check's code (111, 222, 333, 444 or 555), or 0
         if (SessionLogEnabled(*this))
-            SessionLogWrite(*this, "#### FRAME ENCODE ERROR #### : Internal error: Compress failed, code: 0\n");
+            SessionLogWrite(*this, Cat("#### FRAME ENCODE ERROR #### : Internal error: Compress failed, code: ",
+                                       std::to_string(engine.LastError()), "\n"));
+        engine.ClearLastError();
         return kIcerrBadSize;
     }
     t.Stop();

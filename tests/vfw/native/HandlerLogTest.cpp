@@ -81,6 +81,11 @@ TEST_F(HandlerLog, CompressSessionLines) {
     c.lpInput = pixels.data();
     c.lpbiOutput = out;
     c.lpOutput = coded.data();
+    std::vector<uint8_t> shifted(pixels.size() + 1);
+    c.lpInput = shifted.data() + 1; // rows the frontend cannot take from there
+    EXPECT_EQ(Send(in, kIcmCompress, &c, nullptr), kIcerrBadSize);
+    c.lpInput = pixels.data();
+    EXPECT_EQ(Send(in, kIcmCompress, &c, nullptr), kIcerrOk);
     bgr.biSizeImage -= 4;
     EXPECT_EQ(Send(in, kIcmCompress, &c, nullptr), kIcerrBadSize);
     c.lpInput = nullptr;
@@ -98,8 +103,9 @@ TEST_F(HandlerLog, CompressSessionLines) {
              "    Input format:       RGB24 (bottom-up)\n    Compressed format:  RGB\n"
              "    Resolution:         64 x 32\n    Interlaced:         NO\n",
              "FRAME ENCODE ERROR: Input image size (6140) is less than expected size (6144)\n",
+             "#### FRAME ENCODE ERROR #### : Internal error: Compress failed, code: 222\n",
              "#### APPLICATION ERROR #### : ICM_COMPRESS: Codec received NULL params\n",
-             "Compress end:\n    Compressed:         0 frames\n",
+             "Compress end:\n    Compressed:         1 frames\n",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
     size_t ends = 0;
