@@ -66,17 +66,6 @@ const char* ChannelText(int32_t type) {
     }
 }
 
-const char* SampleText(int32_t type) {
-    switch (type) {
-    case kPrAudioSampleType_8BitInt: return "8 bit";
-    case kPrAudioSampleType_16BitInt: return "16 bit";
-    case kPrAudioSampleType_24BitInt: return "24 bit";
-    case kPrAudioSampleType_32BitInt: return "32 bit";
-    case kPrAudioSampleType_32BitFloat: return "32 bit float";
-    default: return "Unknown sample type";
-    }
-}
-
 ParamContext MakeContext(ExporterSuites& suites, uint32_t exporterID, int32_t group) {
     return ParamContext{suites.exportParam.Get<PrSDKExportParamSuite>(), exporterID, group};
 }
@@ -408,7 +397,7 @@ int32_t GetParamSummary(ExporterSuites& suites, exParamSummaryRec* rec) {
     const std::string colorText = codec.isYUV() ? ", " + ColorSpaceName(colorSpace) : std::string();
     const std::string video = FormatStdString("%ix%i (%s), %.5g fps, %s%s", width, height, aspectText.c_str(),
                                               double(t) / double(duration), FieldText(field), colorText.c_str());
-    const std::string audio = FormatStdString("%.0f Hz, %s, %s", rate, ChannelText(channels), SampleText(sampleType));
+    const std::string audio = FormatStdString("%.0f Hz, %s, %s", rate, ChannelText(channels), SampleTypeName(sampleType));
     CopyWideString(Utf8ToWide(video).c_str(), rec->videoSummary);
     CopyWideString(Utf8ToWide(audio).c_str(), rec->audioSummary);
     return exportReturn_ErrNone;

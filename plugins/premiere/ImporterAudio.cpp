@@ -73,17 +73,6 @@ int32_t WaveToSampleType(int32_t tag, int32_t bits) {
     return kPrAudioSampleType_Other;
 }
 
-std::string SampleTypeName(int32_t sampleType) {
-    switch (sampleType) {
-    case kPrAudioSampleType_8BitInt: return "8 bit";
-    case kPrAudioSampleType_16BitInt: return "16 bit";
-    case kPrAudioSampleType_24BitInt: return "24 bit";
-    case kPrAudioSampleType_32BitInt: return "32 bit";
-    case kPrAudioSampleType_32BitFloat: return "32 bit float";
-    default: return "Unknown sample type";
-    }
-}
-
 int32_t SpeakerToChannelLabel(uint32_t bit) {
     static const std::pair<uint32_t, int32_t> table[] = {
         {0x1, kPrAudioChannelLabel_FrontLeft},         {0x2, kPrAudioChannelLabel_FrontRight},

@@ -93,6 +93,17 @@ void ReportErrorEvent(const std::string& title, const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------
+const char* SampleTypeName(int32_t sampleType) {
+    switch (sampleType) {
+    case kPrAudioSampleType_8BitInt: return "8 bit";
+    case kPrAudioSampleType_16BitInt: return "16 bit";
+    case kPrAudioSampleType_24BitInt: return "24 bit";
+    case kPrAudioSampleType_32BitInt: return "32 bit";
+    case kPrAudioSampleType_32BitFloat: return "32 bit float";
+    default: return "Unknown sample type";
+    }
+}
+
 // UTF-8 <-> UTF-16; malformed input becomes U+FFFD as with the system's
 // conversion without flags.
 

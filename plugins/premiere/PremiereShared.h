@@ -66,6 +66,10 @@ bool HasErrorSuiteHolder();
 // Reports an internal error to the host's Error Suite when a holder is set.
 void ReportErrorEvent(const std::string& title, const std::string& text);
 
+// "8 bit", "16 bit", "24 bit", "32 bit", "32 bit float" or
+// "Unknown sample type".
+const char* SampleTypeName(int32_t sampleType);
+
 std::u16string Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::u16string& text);
 std::string WideToUtf8(const char16_t* text);

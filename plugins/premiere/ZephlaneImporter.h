@@ -169,7 +169,6 @@ int32_t GetInfo8(imFileAccessRec8* access, imFileInfoRec8* rec);
 
 // Audio.
 int32_t WaveToSampleType(int32_t tag, int32_t bits);
-std::string SampleTypeName(int32_t sampleType);
 int32_t SpeakerToChannelLabel(uint32_t bit);
 std::string GuidToText(const AudioGuid& guid);
 void DeinterleaveFloat(const uint32_t* source, float** destinations, uint32_t channels, uint32_t frames);
