@@ -62,21 +62,18 @@ void HostObjectRef::reset()
     }
 }
 
-HostObject HostObjectRef::create(const resolve::Uuid& kind, bool& refused)
+HostObject HostObjectRef::create(const resolve::Uuid& kind, const char* refusedText)
 {
     HostObject object = nullptr;
-    refused = HostEntry()(HostMsg::Create, kind.bytes, &object) != resolve::kHostOk;
+    if (HostEntry()(HostMsg::Create, kind.bytes, &object) != resolve::kHostOk)
+        HostLog(0, "%s", refusedText);
     return object;
 }
 
 HostPropertyCollectionRef HostPropertyCollectionRef::Create()
 {
-    bool refused = false;
-    HostObject object = create(resolve::kPropertyCollectionKind, refused);
-    if (refused)
-        HostLog(0, "Plugin Failed to create a property bag");
     HostPropertyCollectionRef ref;
-    ref.adopt(object);
+    ref.adopt(create(resolve::kPropertyCollectionKind, "Plugin Failed to create a property bag"));
     return ref;
 }
 
@@ -195,12 +192,8 @@ int32_t HostListRef::append(const HostObjectRef& item) const
 
 HostBufferRef HostBufferRef::Create()
 {
-    bool refused = false;
-    HostObject object = create(resolve::kBufferKind, refused);
-    if (refused)
-        HostLog(0, "Plugin Failed to create a buffer");
     HostBufferRef ref;
-    ref.adopt(object);
+    ref.adopt(create(resolve::kBufferKind, "Plugin Failed to create a buffer"));
     return ref;
 }
 

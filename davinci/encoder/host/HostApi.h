@@ -48,8 +48,9 @@ public:
     void reset();
 
 protected:
-    // Creates a host object of a kind; empty when the host refuses.
-    static HostObject create(const resolve::Uuid& kind, bool& refused);
+    // Creates a host object of a kind; logs refusedText and is empty when
+    // the host refuses.
+    static HostObject create(const resolve::Uuid& kind, const char* refusedText);
     void adopt(HostObject object) { reset(); m_object = object; }
     HostObject m_object = nullptr;
 };
