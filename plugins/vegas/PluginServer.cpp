@@ -7,6 +7,7 @@
 #include "PluginLog.h"
 #include "ReadFile.h"
 #include "RenderTemplates.h"
+#include "SfObject.h"
 #include "VegasFormats.h"
 #include "VegasPlatform.h"
 
@@ -40,27 +41,12 @@ void FirstCallInit() {
     }
 }
 
-class CClassFactory final : public SfClassFactory {
+class CClassFactory final : public SfObject<CClassFactory, SfClassFactory> {
 public:
-    explicit CClassFactory(const SfGuid& classId) : classId_(classId) {}
+    explicit CClassFactory(const SfGuid& classId) : SfObject(1), classId_(classId) {}
 
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
-        if (!out)
-            return SF_E_POINTER;
-        if (iid == IID_SfUnknown || iid == IID_SfClassFactory) {
-            *out = static_cast<SfClassFactory*>(this);
-            AddRef();
-            return SF_S_OK;
-        }
-        *out = nullptr;
-        return SF_E_NOINTERFACE;
-    }
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override {
-        uint32_t n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
+        return query(iid, out, IID_SfClassFactory);
     }
 
     SfResult SF_CALL CreateInstance(SfUnknown*, const SfGuid& iid, void** out) override;
@@ -73,30 +59,15 @@ public:
     }
 
 private:
+    friend SfObject;
     ~CClassFactory() = default;
-    std::atomic<uint32_t> refs_{1};
     SfGuid classId_;
 };
 
-class UnsharedFIOPluginInfo final : public ISfUnsharedFIOPluginInfo {
+class UnsharedFIOPluginInfo final : public SfObject<UnsharedFIOPluginInfo, ISfUnsharedFIOPluginInfo> {
 public:
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
-        if (!out)
-            return SF_E_POINTER;
-        if (iid == IID_SfUnknown || iid == IID_ISfUnsharedFIOPluginInfo) {
-            *out = static_cast<ISfUnsharedFIOPluginInfo*>(this);
-            AddRef();
-            return SF_S_OK;
-        }
-        *out = nullptr;
-        return SF_E_NOINTERFACE;
-    }
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override {
-        uint32_t n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
+        return query(iid, out, IID_ISfUnsharedFIOPluginInfo);
     }
 
     SfResult SF_CALL Reserved1() override { return SF_S_OK; }
@@ -124,8 +95,8 @@ public:
     }
 
 private:
+    friend SfObject;
     ~UnsharedFIOPluginInfo() = default;
-    std::atomic<uint32_t> refs_{0};
 };
 
 SfResult CClassFactory::CreateInstance(SfUnknown*, const SfGuid& iid, void** out) {

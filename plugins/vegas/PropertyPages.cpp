@@ -15,27 +15,13 @@ namespace {
 
 INT_PTR CALLBACK PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-class CBasicPropertyPage : public ISfFileIOPropertyPage {
+// Deleted through its virtual destructor by its last Release.
+class CBasicPropertyPage : public SfObject<CBasicPropertyPage, ISfFileIOPropertyPage> {
 public:
     explicit CBasicPropertyPage(int dialog) : dialog_(dialog) {}
 
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
-        if (!out)
-            return SF_E_POINTER;
-        *out = nullptr;
-        if (iid == IID_ISfFileIOPropertyPage || iid == IID_SfPropertyPage || iid == IID_SfUnknown) {
-            *out = static_cast<ISfFileIOPropertyPage*>(this);
-            AddRef();
-            return SF_S_OK;
-        }
-        return SF_E_NOINTERFACE;
-    }
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override {
-        uint32_t n = --refs_;
-        if (n == 0)
-            destroy();
-        return n;
+        return query(iid, out, IID_ISfFileIOPropertyPage, IID_SfPropertyPage);
     }
 
     SfResult SF_CALL SetPageSite(SfUnknown* site) override {
@@ -171,6 +157,7 @@ public:
     }
 
 protected:
+    friend SfObject;
     virtual ~CBasicPropertyPage() {
         if (site_)
             site_->Release();
@@ -178,7 +165,6 @@ protected:
             pageSite_->Release();
         std::free(copy_);
     }
-    virtual void destroy() = 0;
     virtual SfResult SF_CALL GetPageInfo(SfPageInfo* info) override = 0;
     virtual int fillPageControls() = 0;
     virtual int handlePageCommand(HWND window, int code, int control) = 0;
@@ -249,7 +235,6 @@ private:
         return SF_S_FALSE;
     }
 
-    std::atomic<uint32_t> refs_{0};
     int dialog_;
     SfUnknown* pageSite_ = nullptr;
     SfTemplateSite* site_ = nullptr;
@@ -275,7 +260,6 @@ public:
     SfResult SF_CALL GetPageInfo(SfPageInfo* info) override { return pageInfo(info, u"Video"); }
 
 private:
-    void destroy() override { delete this; }
     int fillPageControls() override {
         if (!record_ || !window_)
             return 0;
@@ -300,7 +284,6 @@ public:
 
 private:
     static constexpr int kCombos[4] = {AudioPage::kFormat, AudioPage::kRate, AudioPage::kBits, AudioPage::kChannels};
-    void destroy() override { delete this; }
     void enableCombos(HWND window, bool on) {
         for (int c : kCombos)
             EnableWindow(GetDlgItem(window, c), on);

@@ -40,94 +40,10 @@ SfResult ProbeFile(fileio::File& file, const uint8_t* bytes, int32_t count) {
 // ---------------------------------------------------------------------------
 // CReadFileClass
 
-CReadFileClass::~CReadFileClass() {
-    if (host_)
-        host_->Release();
-}
-
-SfResult CReadFileClass::QueryInterface(const SfGuid& iid, void** out) {
-    if (!out)
-        return SF_E_POINTER;
-    if (iid == IID_SfUnknown || iid == IID_ISfReadFileClass) {
-        *out = static_cast<ISfReadFileClass*>(this);
-        AddRef();
-        return SF_S_OK;
-    }
-    *out = nullptr;
-    return SF_E_NOINTERFACE;
-}
-
-uint32_t CReadFileClass::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete this;
-    return n;
-}
-
-SfResult CReadFileClass::SetIndex(int32_t index) {
-    index_ = index;
-    return SF_S_OK;
-}
-
-SfResult CReadFileClass::GetIndex(int32_t* index) {
-    if (!index)
-        return SF_E_INVALIDARG;
-    *index = index_;
-    return SF_S_OK;
-}
-
-SfResult CReadFileClass::SetHost(SfUnknown* host) {
-    if (host)
-        host->AddRef();
-    if (host_)
-        host_->Release();
-    host_ = host;
-    return SF_S_OK;
-}
-
-SfResult CReadFileClass::GetHostService(void** service) {
-    if (!service)
-        return SF_E_INVALIDARG;
-    if (!host_) {
-        *service = nullptr;
-        return SF_E_NOINTERFACE;
-    }
-    return host_->QueryInterface(IID_SfHostService, service);
-}
-
-SfResult CReadFileClass::GetClassGuid(SfGuid* guid) {
-    if (!guid)
-        return SF_E_INVALIDARG;
-    *guid = ReadClassGuid;
-    return SF_S_OK;
-}
-
-SfResult CReadFileClass::GetClassKind(int32_t* kind) {
-    if (!kind)
-        return SF_E_INVALIDARG;
-    *kind = 3;
-    return SF_S_OK;
-}
-
-SfResult CReadFileClass::GetClassFlags(int32_t* flags) {
-    if (!flags)
-        return SF_E_INVALIDARG;
-    *flags = 0;
-    return SF_S_OK;
-}
-
 SfResult CReadFileClass::CreateCompanionClass(ISfRenderFileClass** out) {
     if (!out)
         return SF_E_INVALIDARG;
     return CreateRenderFileClass(host_, out);
-}
-
-SfResult CReadFileClass::GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) {
-    if (count > 0 && (!keys || !texts))
-        return SF_E_INVALIDARG;
-    for (int32_t i = 0; i < count; ++i)
-        texts[i] = GetPluginInfoString(keys[i]);
-    return SF_S_OK;
 }
 
 SfResult CReadFileClass::ProbeOpenFile(void* file, const uint8_t* firstBytes, int32_t count) {
@@ -190,25 +106,6 @@ SfResult CReadFileClass::CreateReader(ISfReadFile** reader, void*, void*) {
 
 // ---------------------------------------------------------------------------
 // CReadFile
-
-SfResult CReadFile::QueryInterface(const SfGuid& iid, void** out) {
-    if (!out)
-        return SF_E_POINTER;
-    if (iid == IID_SfUnknown || iid == IID_ISfReadFile) {
-        *out = static_cast<ISfReadFile*>(this);
-        AddRef();
-        return SF_S_OK;
-    }
-    *out = nullptr;
-    return SF_E_NOINTERFACE;
-}
-
-uint32_t CReadFile::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete this;
-    return n;
-}
 
 SfResult CReadFile::GetReadFileClass(ISfReadFileClass** out) {
     if (!out)

@@ -9,6 +9,7 @@
 
 #include "FileReader.h"
 #include "ReadStreams.h"
+#include "SfObject.h"
 #include "host/VegasHost.h"
 
 namespace vegas {
@@ -22,23 +23,15 @@ extern const SfGuid ReadClassGuid;
 // video stream the plug-in decodes, E_FAIL otherwise.
 SfResult ProbeFile(fileio::File& file, const uint8_t* firstBytes, int32_t count);
 
-class CReadFileClass final : public ISfReadFileClass {
+class CReadFileClass final : public SfFileClass<CReadFileClass, ISfReadFileClass> {
 public:
-    CReadFileClass() = default;
+    CReadFileClass() : SfFileClass(ReadClassGuid) {}
 
-    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
+        return query(iid, out, IID_ISfReadFileClass);
+    }
 
-    SfResult SF_CALL SetIndex(int32_t index) override;
-    SfResult SF_CALL GetIndex(int32_t* index) override;
-    SfResult SF_CALL SetHost(SfUnknown* host) override;
-    SfResult SF_CALL GetHostService(void** service) override;
-    SfResult SF_CALL GetClassGuid(SfGuid* guid) override;
-    SfResult SF_CALL GetClassKind(int32_t* kind) override;
-    SfResult SF_CALL GetClassFlags(int32_t* flags) override;
     SfResult SF_CALL CreateCompanionClass(ISfRenderFileClass** out) override;
-    SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) override;
     SfResult SF_CALL ProbeOpenFile(void* file, const uint8_t* firstBytes, int32_t count) override;
     SfResult SF_CALL ProbeFileName(const char16_t* name) override;
     SfResult SF_CALL Slot12() override { return SF_E_NOTIMPL; }
@@ -50,20 +43,17 @@ public:
     SfResult SF_CALL CreateReader(ISfReadFile** reader, void* arg1, void* arg2) override;
 
 private:
-    ~CReadFileClass();
-
-    std::atomic<uint32_t> refs_{0};
-    int32_t index_ = -1;
-    SfUnknown* host_ = nullptr;
+    friend SfObject;
+    ~CReadFileClass() = default;
 };
 
-class CReadFile final : public ISfReadFile {
+class CReadFile final : public SfObject<CReadFile, ISfReadFile> {
 public:
     explicit CReadFile(CReadFileClass* owner) : class_(owner) {}
 
-    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
+        return query(iid, out, IID_ISfReadFile);
+    }
 
     SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
     SfResult SF_CALL GetFileSummary(char16_t* text, int32_t length, int32_t kind) override;
@@ -89,12 +79,12 @@ public:
     SfResult SF_CALL Slot21() override { return SF_E_NOTIMPL; }
 
 private:
+    friend SfObject;
     ~CReadFile() = default;
     bool validPosition(int32_t position) const {
         return reader_ && position >= 0 && size_t(position) < reader_->streams.size();
     }
 
-    std::atomic<uint32_t> refs_{0};
     CReadFileClass* class_;
     std::u16string name_;
     bool open_ = false;

@@ -47,19 +47,11 @@ SfResult ReadStreamBase<D, I, Info>::QueryInterface(const SfGuid& iid, void** ou
         return SF_S_OK;
     if (iid == IID_SfUnknown || iid == IID_ISfReadStream || iid == iid_) {
         *out = static_cast<SfUnknown*>(this);
-        AddRef();
+        this->AddRef();
         return SF_S_OK;
     }
     *out = nullptr;
     return SF_E_NOINTERFACE;
-}
-
-template <typename D, typename I, typename Info>
-uint32_t ReadStreamBase<D, I, Info>::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete static_cast<D*>(this);
-    return n;
 }
 
 template <typename D, typename I, typename Info>

@@ -3,13 +3,13 @@
 // mutex over its locked operations.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "FileReader.h"
+#include "SfObject.h"
 #include "host/VegasHost.h"
 
 namespace vegas {
@@ -19,11 +19,9 @@ class CReadFile;
 // What the video and audio streams share: the reference count, the owner,
 // the file handle, the stream's description and the lock over them.
 template <typename Derived, typename Interface, typename Info>
-class ReadStreamBase : public Interface {
+class ReadStreamBase : public SfObject<Derived, Interface> {
 public:
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
 
     SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
     SfResult SF_CALL GetReadFile(ISfReadFile** out) override;
@@ -45,7 +43,6 @@ protected:
     template <typename T, typename F>
     SfResult described(T* out, F value);
 
-    std::atomic<uint32_t> refs_{0};
     CReadFile* owner_;
     int32_t kind_;
     const SfGuid& iid_;
@@ -80,7 +77,7 @@ public:
     SfResult open(const std::u16string& name, const std::shared_ptr<VideoStreamInfo>& info);
 
 private:
-    friend VideoStreamBase;
+    friend SfObject;
     ~CReadVideoStream() = default;
     void decode(int64_t frame, const SfMemoryToken& token, int32_t* dataSize);
 
@@ -102,7 +99,7 @@ public:
     SfResult open(const std::u16string& name, const std::shared_ptr<AudioStreamInfo>& info);
 
 private:
-    friend AudioStreamBase;
+    friend SfObject;
     ~CReadAudioStream() = default;
 };
 

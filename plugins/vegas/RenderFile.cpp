@@ -108,25 +108,6 @@ void SfReadStreams::reserve(uint32_t n) {
 // ---------------------------------------------------------------------------
 // CRenderFile
 
-SfResult CRenderFile::QueryInterface(const SfGuid& iid, void** out) {
-    if (!out)
-        return SF_E_POINTER;
-    if (iid == IID_SfUnknown || iid == IID_ISfRenderFile) {
-        *out = static_cast<ISfRenderFile*>(this);
-        AddRef();
-        return SF_S_OK;
-    }
-    *out = nullptr;
-    return SF_E_NOINTERFACE;
-}
-
-uint32_t CRenderFile::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete this;
-    return n;
-}
-
 SfResult CRenderFile::GetRenderFileClass(ISfRenderFileClass** out) {
     if (!out)
         return SF_E_INVALIDARG;
@@ -425,81 +406,7 @@ void CRenderFile::RenderToAviFile(SfRenderProgress* progress) {
 // ---------------------------------------------------------------------------
 // CRenderFileClass
 
-CRenderFileClass::~CRenderFileClass() {
-    if (host_)
-        host_->Release();
-}
-
-SfResult CRenderFileClass::QueryInterface(const SfGuid& iid, void** out) {
-    if (!out)
-        return SF_E_POINTER;
-    if (iid == IID_SfUnknown || iid == IID_ISfRenderFileClass) {
-        *out = static_cast<ISfRenderFileClass*>(this);
-        AddRef();
-        return SF_S_OK;
-    }
-    *out = nullptr;
-    return SF_E_NOINTERFACE;
-}
-
-uint32_t CRenderFileClass::Release() {
-    uint32_t n = --refs_;
-    if (n == 0)
-        delete this;
-    return n;
-}
-
-SfResult CRenderFileClass::SetIndex(int32_t index) {
-    index_ = index;
-    return SF_S_OK;
-}
-
-SfResult CRenderFileClass::GetIndex(int32_t* index) {
-    if (!index)
-        return SF_E_INVALIDARG;
-    *index = index_;
-    return SF_S_OK;
-}
-
-SfResult CRenderFileClass::SetHost(SfUnknown* host) {
-    if (host)
-        host->AddRef();
-    if (host_)
-        host_->Release();
-    host_ = host;
-    return SF_S_OK;
-}
-
-SfResult CRenderFileClass::GetHostService(void** service) {
-    if (!service)
-        return SF_E_INVALIDARG;
-    if (!host_) {
-        *service = nullptr;
-        return SF_E_NOINTERFACE;
-    }
-    return host_->QueryInterface(IID_SfHostService, service);
-}
-
-SfResult CRenderFileClass::GetClassGuid(SfGuid* guid) {
-    if (!guid)
-        return SF_E_INVALIDARG;
-    *guid = RenderClassGuid;
-    return SF_S_OK;
-}
-
-SfResult CRenderFileClass::GetClassKind(int32_t* kind) {
-    if (!kind)
-        return SF_E_INVALIDARG;
-    *kind = 3;
-    return SF_S_OK;
-}
-
-SfResult CRenderFileClass::GetClassFlags(int32_t* flags) {
-    if (!flags)
-        return SF_E_INVALIDARG;
-    *flags = 0;
-    return SF_S_OK;
-}
+CRenderFileClass::CRenderFileClass() : SfFileClass(RenderClassGuid) {}
 
 SfResult CRenderFileClass::CreateCompanionClass(ISfReadFileClass** out) {
     if (!out)
@@ -513,14 +420,6 @@ SfResult CRenderFileClass::CreateCompanionClass(ISfReadFileClass** out) {
         *out = nullptr;
         return SF_E_OUTOFMEMORY;
     }
-}
-
-SfResult CRenderFileClass::GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) {
-    if (count > 0 && (!keys || !texts))
-        return SF_E_INVALIDARG;
-    for (int32_t i = 0; i < count; ++i)
-        texts[i] = GetPluginInfoString(keys[i]);
-    return SF_S_OK;
 }
 
 SfResult CRenderFileClass::CreateRenderer(ISfRenderFile** out, const char16_t* name, int32_t streamCount,

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FileIO.h"
-
+#include "SfObject.h"
 #include "host/VegasHost.h"
 
 namespace vegas {
@@ -50,13 +50,13 @@ private:
 
 class CRenderFileClass;
 
-class CRenderFile final : public ISfRenderFile {
+class CRenderFile final : public SfObject<CRenderFile, ISfRenderFile> {
 public:
     CRenderFile(CRenderFileClass* owner, SfTemplateRecord* record) : class_(owner), template_(record) {}
 
-    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
+        return query(iid, out, IID_ISfRenderFile);
+    }
 
     SfResult SF_CALL GetRenderFileClass(ISfRenderFileClass** out) override;
     SfResult SF_CALL Slot2() override { return SF_S_OK; }
@@ -78,11 +78,11 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
+    friend SfObject;
     ~CRenderFile() = default;
     SfResult render(SfRenderProgress* progress);
     void RenderToAviFile(SfRenderProgress* progress);
 
-    std::atomic<uint32_t> refs_{0};
     CRenderFileClass* class_;
     std::u16string name_;
     SfReadStreams streams_;
@@ -90,21 +90,15 @@ private:
     std::string lastError_;
 };
 
-class CRenderFileClass final : public ISfRenderFileClass {
+class CRenderFileClass final : public SfFileClass<CRenderFileClass, ISfRenderFileClass> {
 public:
-    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    uint32_t SF_CALL AddRef() override { return ++refs_; }
-    uint32_t SF_CALL Release() override;
+    CRenderFileClass();
 
-    SfResult SF_CALL SetIndex(int32_t index) override;
-    SfResult SF_CALL GetIndex(int32_t* index) override;
-    SfResult SF_CALL SetHost(SfUnknown* host) override;
-    SfResult SF_CALL GetHostService(void** service) override;
-    SfResult SF_CALL GetClassGuid(SfGuid* guid) override;
-    SfResult SF_CALL GetClassKind(int32_t* kind) override;
-    SfResult SF_CALL GetClassFlags(int32_t* flags) override;
+    SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
+        return query(iid, out, IID_ISfRenderFileClass);
+    }
+
     SfResult SF_CALL CreateCompanionClass(ISfReadFileClass** out) override;
-    SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) override;
     SfResult SF_CALL Slot10() override { return SF_S_OK; }
     SfResult SF_CALL CreateRenderer(ISfRenderFile** out, const char16_t* name, int32_t streamCount,
                                     SfUnknown** streams, SfTemplateRecord* record) override;
@@ -127,10 +121,8 @@ public:
     SfResult SF_CALL BuildTemplateRecord(SfTemplateRecord** out, const void* entry, int32_t index) override;
 
 private:
-    ~CRenderFileClass();
-    std::atomic<uint32_t> refs_{0};
-    int32_t index_ = -1;
-    SfUnknown* host_ = nullptr;
+    friend SfObject;
+    ~CRenderFileClass() = default;
 };
 
 // Stream rate and scale of a frame rate.
