@@ -93,6 +93,8 @@ struct IcDecompress {
 constexpr Lresult kIcerrOk = 0;
 constexpr Lresult kIcerrUnsupported = -1;
 constexpr Lresult kIcerrBadFormat = -2;
+constexpr Lresult kIcerrMemory = -3;
+constexpr Lresult kIcerrInternal = -4;
 constexpr Lresult kIcerrBadParam = -6;
 constexpr Lresult kIcerrBadSize = -7;
 

@@ -1,6 +1,7 @@
 #include "VfwCodecInstance.h"
 
 #include <cstring>
+#include <new>
 
 #include "ConfigureDialog.h"
 #include "RegistrySettings.h"
@@ -135,7 +136,15 @@ VfwCodecInstance* OpenInstance(IcOpen* open) {
             open->dwError = kIcerrBadFormat;
         return nullptr;
     }
-    auto* instance = new VfwCodecInstance(*v);
+    VfwCodecInstance* instance = nullptr;
+    try {
+        instance = new VfwCodecInstance(*v);
+    } catch (...) {
+        // no memory for the engine or its threads: the open fails
+        if (open)
+            open->dwError = kIcerrMemory;
+        return nullptr;
+    }
     if (open)
         open->dwError = kIcerrOk;
     return instance;
@@ -150,7 +159,9 @@ T* P(Lparam v) {
 
 } // namespace
 
-DriverAnswer Dispatch(VfwCodecInstance* in, uint32_t message, Lparam p1, Lparam p2) {
+namespace {
+
+DriverAnswer DispatchMessage(VfwCodecInstance* in, uint32_t message, Lparam p1, Lparam p2) {
     auto answer = [](Lresult r) { return DriverAnswer{DriverAction::Answer, r}; };
     switch (message) {
     case kDrvLoad: case kDrvEnable: case kDrvDisable: case kDrvFree: case kDrvConfigure: case kDrvInstall:
@@ -222,6 +233,21 @@ DriverAnswer Dispatch(VfwCodecInstance* in, uint32_t message, Lparam p1, Lparam 
         return DriverAnswer{DriverAction::About, 0};
     default:
         return answer(kIcerrUnsupported);
+    }
+}
+
+} // namespace
+
+// No exception leaves the driver into the application's Video Compression
+// Manager: a message whose work cannot get its memory answers ICERR_MEMORY,
+// any other failure ICERR_INTERNAL.
+DriverAnswer Dispatch(VfwCodecInstance* in, uint32_t message, Lparam p1, Lparam p2) {
+    try {
+        return DispatchMessage(in, message, p1, p2);
+    } catch (const std::bad_alloc&) {
+        return DriverAnswer{DriverAction::Answer, kIcerrMemory};
+    } catch (...) {
+        return DriverAnswer{DriverAction::Answer, kIcerrInternal};
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,12 @@ struct MemoryEnv : LogEnvironment {
         void Write(std::string_view t) override { data->append(t); }
     };
     std::map<std::u16string, std::string> files;
-    LocalTime Now() override { return {2026, 1, 2, 3, 4, 5}; }
+    bool throwing = false;
+    LocalTime Now() override {
+        if (throwing)
+            throw std::bad_alloc();
+        return {2026, 1, 2, 3, 4, 5};
+    }
     bool ProfileFolder(std::u16string& p) override {
         p = u"C:\\users\\me";
         return true;
@@ -112,6 +118,17 @@ TEST_F(HandlerLog, CompressSessionLines) {
     for (size_t at = log.find("Compress end:"); at != std::string::npos; at = log.find("Compress end:", at + 1))
         ++ends;
     EXPECT_EQ(ends, 2u); // the second begin and the end each close a session
+}
+
+// an exception inside a message never reaches the application
+TEST_F(HandlerLog, AFailureInsideAMessageIsAnError) {
+    VfwCodecInstance* in = Open("Z8RG");
+    BitmapInfoHeader bgr{40, 64, 32, 1, 24, kBiRgb, 64 * 3 * 32, 0, 0, 0, 0};
+    env.throwing = true;
+    EXPECT_EQ(Send(in, kIcmCompressQuery, &bgr, nullptr), kIcerrMemory);
+    env.throwing = false;
+    EXPECT_EQ(Send(in, kIcmCompressQuery, &bgr, nullptr), kIcerrOk);
+    Dispatch(in, kDrvClose, 0, 0);
 }
 
 TEST_F(HandlerLog, CloseDropsASessionWithoutItsBlock) {

@@ -2,6 +2,10 @@
 // native build, so the sanitizer builds walk the refusals too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "fuzz/VfwMessages.h"
 
 namespace vfw {
@@ -25,6 +29,18 @@ TEST(VfwMessagesFuzz, SeedsAndTheirMutations) {
             RunMessages(input.data(), input.size());
         }
     }
+}
+
+// inputs that once failed: bitmap sizes near 2^31 on both sides
+TEST(VfwMessagesFuzz, StoredRegressions) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZL_VFW_FUZZ_REGRESSIONS)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        RunMessages(input.data(), input.size());
+        ++n;
+    }
+    EXPECT_GE(n, 4u);
 }
 
 } // namespace
