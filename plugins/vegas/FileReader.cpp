@@ -69,11 +69,15 @@ void ReduceFrameRate(uint32_t rate, uint32_t scale, uint32_t& numerator, uint32_
         numerator = uint32_t(r * 1000);
         denominator = 1001;
     }
-    uint32_t g = std::gcd(numerator, denominator);
+    ReduceRatio(numerator, denominator);
+}
+
+void ReduceRatio(uint32_t& a, uint32_t& b) {
+    uint32_t g = std::gcd(a, b);
     if (g == 0)
         g = 1;
-    numerator /= g;
-    denominator /= g;
+    a /= g;
+    b /= g;
 }
 
 const AviStream& ProbeVideoStream(const AviReader& reader, ZephlaneCodec& codec, VideoProbe* probe) {

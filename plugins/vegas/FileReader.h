@@ -90,6 +90,8 @@ const AviStream& ProbeVideoStream(const AviReader& reader, ZephlaneCodec& codec,
 
 // Reduced frame rate of a stream header's rate and scale.
 void ReduceFrameRate(uint32_t rate, uint32_t scale, uint32_t& numerator, uint32_t& denominator);
+// Both divided by their greatest common divisor; 0 and 0 stay.
+void ReduceRatio(uint32_t& a, uint32_t& b);
 
 std::u16string ChannelsText(uint32_t channels);
 std::u16string AudioSummaryText(const AviWaveFormat& format);

@@ -213,11 +213,7 @@ void RenderStreamRate(double f, uint32_t& rate, uint32_t& scale) {
         rate = uint32_t(f * 1000 + 0.5);
         scale = 1000;
     }
-    uint32_t g = std::gcd(rate, scale);
-    if (g == 0)
-        g = 1;
-    rate /= g;
-    scale /= g;
+    ReduceRatio(rate, scale);
 }
 
 void CRenderFile::RenderToAviFile(SfRenderProgress* progress) {
