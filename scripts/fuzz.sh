@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, address + undefined sanitizers, libFuzzer) into
-# the given build folder: the decompression fuzzer and the AVI reader fuzzer.
-# Replays the stored regression inputs of both, then fuzzes each for its
-# share of one bounded time (three quarters decompression, one quarter AVI).
-# Exits non-zero on any finding.
+# the given build folder: the decompression fuzzer, the AVI reader fuzzer and
+# the module fuzzers (codec driver messages, QuickTime decompressor, VEGAS
+# read side). Replays the stored inputs, then fuzzes each for its share of
+# one bounded time (half decompression, a fifth AVI, the rest split between
+# the modules). Exits non-zero on any finding.
 #   scripts/fuzz.sh [build-dir]
 # ZL_FUZZ_SECONDS (default 120, shared by both) and ZL_FUZZ_JOBS (default:
 # cores, at most 8) change the run.
@@ -23,11 +24,13 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DZL_SANITIZE=address,undefined -DZL_BUILD_FUZZ=ON -DZL_BUILD_TESTS=ON -DZL_BUILD_BENCH=OFF \
   >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_replay zl_fuzz_avi zl_avi_fuzz_seeds -j "$cores"
+module_fuzzers=(zl_fuzz_vfw zl_fuzz_qt zl_fuzz_vegas_open)
+cmake --build "$dir" --target zl_fuzz_decompress zl_fuzz_replay zl_fuzz_avi zl_avi_fuzz_seeds zl_vfw_fuzz_seeds "${module_fuzzers[@]}" -j "$cores"
 fuzzer=$dir/tests/fuzz/zl_fuzz_decompress
 avi_fuzzer=$dir/tests/fuzz/zl_fuzz_avi
-avi_seconds=$(( seconds / 4 ))
-seconds=$(( seconds - avi_seconds ))
+module_seconds=$(( seconds * 3 / 10 / ${#module_fuzzers[@]} ))
+avi_seconds=$(( seconds / 5 ))
+seconds=$(( seconds - avi_seconds - module_seconds * ${#module_fuzzers[@]} ))
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -98,3 +101,34 @@ if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
   exit 1
 fi
 echo "fuzz: AVI reader ok, $runs runs in ${avi_seconds}s on $jobs jobs, corpus $(ls "$avi_corpus" | wc -l) inputs, no findings"
+
+# The module fuzzers: each from its seeds, for its share of the time.
+module_jobs=$(( jobs < 4 ? jobs : 4 ))
+for name in "${module_fuzzers[@]}"; do
+  target=$(find "$dir/tests" -name "$name" -type f -perm -u+x | head -n 1)
+  [ -n "$target" ] || { echo "fuzz: $name was not built"; exit 1; }
+  work=$dir/$name
+  rm -rf "$work"; mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
+  case "$name" in
+    zl_fuzz_vfw) "$dir/tests/vfw/zl_vfw_fuzz_seeds" "$work/corpus" >/dev/null ;;
+    zl_fuzz_vegas_open) cp "$root/tests/plugins/vegas/fuzz_seeds/"* "$work/corpus/" ;;
+  esac
+  echo "=== fuzzing $name for ${module_seconds}s on $module_jobs jobs"
+  cd "$work/logs"
+  status=0
+  # a stream may declare a large frame that the decoder then plans for:
+  # fewer jobs, each with more room
+  "$target" -jobs="$module_jobs" -workers="$module_jobs" -max_total_time="$module_seconds" -timeout=10 -rss_limit_mb=3072 \
+    -max_len=16384 -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" \
+    >"$work/fuzz.log" 2>&1 || status=$?
+  findings=$(find "$work/artifacts" -maxdepth 1 -type f | wc -l)
+  runs=$(cat fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
+  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    for f in fuzz-*.log; do
+      if grep -q -E 'ERROR|SUMMARY' "$f"; then grep -E -A40 'ERROR|SUMMARY' "$f" | head -n 60; break; fi
+    done
+    echo "fuzz: FAILED, $findings finding(s) of $name in $work/artifacts after $runs runs (logs: $work/logs/fuzz-*.log)"
+    exit 1
+  fi
+  echo "fuzz: $name ok, $runs runs in ${module_seconds}s on $module_jobs jobs, no findings"
+done

@@ -129,15 +129,15 @@ VfwCodecInstance* OpenInstance(IcOpen* open) {
         }
         sought = UpperFourCC(open->fccHandler);
     }
-    const std::vector<CodecVariant> list = BuildCodecVariants();
-    const CodecVariant* v = FindVariant(list, sought);
-    if (!v) {
-        if (open)
-            open->dwError = kIcerrBadFormat;
-        return nullptr;
-    }
     VfwCodecInstance* instance = nullptr;
     try {
+        const std::vector<CodecVariant> list = BuildCodecVariants();
+        const CodecVariant* v = FindVariant(list, sought);
+        if (!v) {
+            if (open)
+                open->dwError = kIcerrBadFormat;
+            return nullptr;
+        }
         instance = new VfwCodecInstance(*v);
     } catch (...) {
         // no memory for the engine or its threads: the open fails
