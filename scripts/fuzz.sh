@@ -44,12 +44,10 @@ echo "=== stored regression inputs"
 # Seeds: every stream at every size, progressive and interlaced, each mode,
 # so that each job starts from real frames rather than from nothing.
 corpus=$dir/corpus
-artifacts=$dir/artifacts
 # real frames of the streams, made once and shared by the jobs
 export ZL_FUZZ_CACHE=$dir/streams
 rm -rf "$ZL_FUZZ_CACHE"
-mkdir -p "$corpus" "$artifacts" "$ZL_FUZZ_CACHE"
-rm -f "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*
+mkdir -p "$corpus" "$ZL_FUZZ_CACHE"
 for s in $(seq 0 18); do
   for opt in 0 9 18 27 36 45 54 63 160 233; do
     printf "\\x$(printf %02x "$s")\\x$(printf %02x "$opt")\\x$(printf %02x $(( (s * 7 + opt) & 255 )))\\x00\\xff\\xff\\x00" \
@@ -60,75 +58,51 @@ done
 # and seeds that hold real frames, single streams and runs of streams on one handle
 "$dir/tests/zl_fuzz_replay" --seeds "$corpus" >/dev/null
 
-echo "=== fuzzing for ${seconds}s on $jobs jobs"
-cd "$dir"
-rm -f fuzz-*.log
-status=0
-"$fuzzer" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4096 -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" >"$dir/fuzz.log" 2>&1 || status=$?
+# Fuzzes one target from its corpus; stops the script on any finding.
+#   fuzz_target NAME BINARY CORPUS WORKDIR SECONDS JOBS WHERE-TO-STORE [libFuzzer options]
+fuzz_target() {
+  local name=$1 binary=$2 corpus=$3 work=$4 secs=$5 n=$6 store=$7; shift 7
+  rm -rf "$work"; mkdir -p "$work/artifacts" "$work/logs"
+  echo "=== fuzzing $name for ${secs}s on $n jobs"
+  local status=0
+  (cd "$work/logs" && "$binary" -jobs="$n" -workers="$n" -max_total_time="$secs" -timeout=10 \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$@" "$corpus" >"$work/fuzz.log" 2>&1) || status=$?
+  local findings runs
+  findings=$(find "$work/artifacts" -maxdepth 1 -type f | wc -l)
+  runs=$(cat "$work"/logs/fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
+  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    local f
+    for f in "$work"/logs/fuzz-*.log; do
+      if grep -q -E 'ERROR|SUMMARY' "$f"; then grep -E -A40 'ERROR' "$f" | head -n 60; break; fi
+    done
+    echo "fuzz: FAILED, $findings finding(s) of $name in $work/artifacts after $runs runs (logs: $work/logs/fuzz-*.log); store the input in $store"
+    exit 1
+  fi
+  echo "fuzz: $name ok, $runs runs in ${secs}s on $n jobs, corpus $(ls "$corpus" | wc -l) inputs, no findings"
+}
 
-findings=$(find "$artifacts" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-runs=$(cat fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
-if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-  for f in fuzz-*.log; do
-    if grep -q -E 'ERROR|SUMMARY|decompress fuzz:' "$f"; then grep -E -A40 'ERROR|decompress fuzz:' "$f" | head -n 60; break; fi
-  done
-  echo "fuzz: FAILED, $findings finding(s) in $artifacts after $runs runs (logs: $dir/fuzz-*.log); store the input in tests/fuzz/regressions/"
-  exit 1
-fi
-echo "fuzz: decompression ok, $runs runs in ${seconds}s on $jobs jobs, corpus $(ls "$corpus" | wc -l) inputs, no findings"
+fuzz_target decompression "$fuzzer" "$corpus" "$dir/decompress" "$seconds" "$jobs" tests/fuzz/regressions/ \
+  -rss_limit_mb=2048 -max_len=4096
 
 # AVI reader: seeds are files of the writer; allocations stay small.
 avi_corpus=$dir/avi-corpus
-avi_artifacts=$dir/avi-artifacts
-rm -rf "$avi_artifacts"
-mkdir -p "$avi_corpus" "$avi_artifacts"
+mkdir -p "$avi_corpus"
 "$dir/tests/fuzz/zl_avi_fuzz_seeds" "$avi_corpus"
-echo "=== fuzzing the AVI reader for ${avi_seconds}s on $jobs jobs"
-rm -rf "$dir/avi-logs"; mkdir -p "$dir/avi-logs"
-cd "$dir/avi-logs"
-status=0
-"$avi_fuzzer" -jobs="$jobs" -workers="$jobs" -max_total_time="$avi_seconds" -timeout=10 -rss_limit_mb=512 \
-  -malloc_limit_mb=64 -max_len=8192 -artifact_prefix="$avi_artifacts/" -print_final_stats=1 "$avi_corpus" \
-  >"$dir/avi-fuzz.log" 2>&1 || status=$?
-findings=$(find "$avi_artifacts" -maxdepth 1 -type f | wc -l)
-runs=$(cat fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
-if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-  for f in fuzz-*.log; do
-    if grep -q -E 'ERROR|SUMMARY|avi fuzz:' "$f"; then grep -E -A40 'ERROR|avi fuzz:' "$f" | head -n 60; break; fi
-  done
-  echo "fuzz: FAILED, $findings AVI finding(s) in $avi_artifacts after $runs runs (logs: $dir/avi-logs/fuzz-*.log); store the input in tests/fuzz/avi_regressions/"
-  exit 1
-fi
-echo "fuzz: AVI reader ok, $runs runs in ${avi_seconds}s on $jobs jobs, corpus $(ls "$avi_corpus" | wc -l) inputs, no findings"
+fuzz_target "AVI reader" "$avi_fuzzer" "$avi_corpus" "$dir/avi" "$avi_seconds" "$jobs" tests/fuzz/avi_regressions/ \
+  -rss_limit_mb=512 -malloc_limit_mb=64 -max_len=8192
 
-# The module fuzzers: each from its seeds, for its share of the time.
+# The module fuzzers, each from its seeds. A stream may declare a large frame
+# that the decoder then plans for: fewer jobs, each with more room.
 module_jobs=$(( jobs < 4 ? jobs : 4 ))
 for name in "${module_fuzzers[@]}"; do
   target=$(find "$dir/tests" -name "$name" -type f -perm -u+x | head -n 1)
   [ -n "$target" ] || { echo "fuzz: $name was not built"; exit 1; }
-  work=$dir/$name
-  rm -rf "$work"; mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
+  seeds=$dir/$name-corpus
+  rm -rf "$seeds"; mkdir -p "$seeds"
   case "$name" in
-    zl_fuzz_vfw) "$dir/tests/vfw/zl_vfw_fuzz_seeds" "$work/corpus" >/dev/null ;;
-    zl_fuzz_vegas_open) cp "$root/tests/plugins/vegas/fuzz_seeds/"* "$work/corpus/" ;;
+    zl_fuzz_vfw) "$dir/tests/vfw/zl_vfw_fuzz_seeds" "$seeds" >/dev/null ;;
+    zl_fuzz_vegas_open) cp "$root/tests/plugins/vegas/fuzz_seeds/"* "$seeds/" ;;
   esac
-  echo "=== fuzzing $name for ${module_seconds}s on $module_jobs jobs"
-  cd "$work/logs"
-  status=0
-  # a stream may declare a large frame that the decoder then plans for:
-  # fewer jobs, each with more room
-  "$target" -jobs="$module_jobs" -workers="$module_jobs" -max_total_time="$module_seconds" -timeout=10 -rss_limit_mb=3072 \
-    -max_len=16384 -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" \
-    >"$work/fuzz.log" 2>&1 || status=$?
-  findings=$(find "$work/artifacts" -maxdepth 1 -type f | wc -l)
-  runs=$(cat fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
-  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-    for f in fuzz-*.log; do
-      if grep -q -E 'ERROR|SUMMARY' "$f"; then grep -E -A40 'ERROR|SUMMARY' "$f" | head -n 60; break; fi
-    done
-    echo "fuzz: FAILED, $findings finding(s) of $name in $work/artifacts after $runs runs (logs: $work/logs/fuzz-*.log)"
-    exit 1
-  fi
-  echo "fuzz: $name ok, $runs runs in ${module_seconds}s on $module_jobs jobs, no findings"
+  fuzz_target "$name" "$target" "$seeds" "$dir/$name" "$module_seconds" "$module_jobs" "the target's seed folder" \
+    -rss_limit_mb=3072 -max_len=16384
 done
