@@ -134,16 +134,18 @@ void Zephlane::PlanBlocks(CompressInfo& ci, uint32_t blockHeightInForce) {
         const int32_t planeRows = b.PlaneRows(p, height);
         for (int32_t k = 0; k < bands; ++k) {
             BlockInfo& blk = blocks[size_t(p) * size_t(bands) + size_t(k)];
-            if (ci.encoding) {
-                blk.encodeBuffer.assign(size_t(int64_t(pw) * limit * blockRows / 8 + 128), 0);
-                blk.histogram.resize(alphabet); // filled by every frame's predict pass
-            }
             blk.coder = p;
             blk.plane = p;
             blk.band = k;
             blk.width = pw;
             blk.firstRow = k * blockRows;
-            blk.rows = std::min(planeRows, blk.firstRow + blockRows) - blk.firstRow;
+            // a block height above the frame's makes one band of the frame's rows
+            blk.rows = int32_t(std::min<int64_t>(planeRows, int64_t(blk.firstRow) + blockRows) - blk.firstRow);
+            if (ci.encoding) {
+                // room for the block's own rows at the longest code
+                blk.encodeBuffer.assign(size_t(int64_t(pw) * limit * blk.rows / 8 + 128), 0);
+                blk.histogram.resize(alphabet); // filled by every frame's predict pass
+            }
         }
     }
     plannedBlockHeight = bh;

@@ -2,6 +2,7 @@
 // and frames decoded back through the core's C interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -301,6 +302,34 @@ TEST(VfwCompress, FramesDecodeThroughTheCoreAndBottomUpRowsAreFlipped) {
         ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
         EXPECT_EQ(std::vector<uint8_t>(coded.begin(), coded.begin() + out.h()->biSizeImage), topDown);
     }
+}
+
+// The application's output header may carry a block height far above the
+// frame's: the frame is one band, and its buffers are sized by the frame's rows.
+TEST(VfwCompress, BlockHeightAboveTheFrameIsOneBand) {
+    const int32_t w = 64, h = 48;
+    Instance in = Open("Z8RG");
+    Frame f(3, w, h, 7);
+    BitmapInfoHeader bi = Bitmap(kBiRgb, 24, w, -h, f.size);
+    OutputFormat out;
+    ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
+    const uint32_t huge = 1u << 30;
+    std::memcpy(out.stream() + 28, &huge, 4);
+    ASSERT_EQ(Send(in.get(), kIcmCompressBegin, &bi, out.h()), kIcerrOk);
+    std::vector<uint8_t> coded(out.h()->biSizeImage);
+    IcCompress ic{};
+    uint32_t ckid = 0, flags = 0;
+    ic.lpbiInput = &bi;
+    ic.lpInput = f.bytes.data();
+    ic.lpbiOutput = out.h();
+    ic.lpOutput = coded.data();
+    ic.lpckid = &ckid;
+    ic.lpdwFlags = &flags;
+    ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
+    const auto decoded = DecodeWithCore(out.stream(), coded.data(), out.h()->biSizeImage, 3, w, h);
+    ASSERT_GE(f.bytes.size(), decoded.size());
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), f.bytes.begin()));
+    EXPECT_EQ(Send(in.get(), kIcmCompressEnd, nullptr, nullptr), kIcerrOk);
 }
 
 TEST(VfwCompress, MaxCompressedSizeExtraTerm) {
