@@ -94,9 +94,9 @@ if [ $# -gt 0 ]; then
   for s in "${stages[@]}"; do run_stage "$s"; done
 else
   # two lanes: while one lane compiles, the other runs its (mostly Wine) tests
-  ( for s in native asan tsan; do run_stage "$s"; done ) &
+  ( for s in native asan m32; do run_stage "$s"; done ) &
   lane1=$!
-  ( for s in mingw64 mingw32 m32 fuzz; do run_stage "$s"; done ) &
+  ( for s in mingw64 mingw32 tsan fuzz; do run_stage "$s"; done ) &
   lane2=$!
   wait "$lane1" || true
   wait "$lane2" || true
