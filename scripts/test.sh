@@ -52,23 +52,20 @@ stage_tsan() {
     run_ctest "$out/tsan" -L tsan
   fi
 }
-stage_mingw64() {
-  configure_build "$out/mingw64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-  "$root/scripts/check-exports.sh" "$out/mingw64"
-  run_ctest "$out/mingw64" --repeat until-pass:2
+# The Windows builds: their programs run under Debian's 64- and 32-bit Wine,
+# and a test that fails under Wine is run once more (both runs are logged).
+windows_stage() { # build folder, toolchain file
+  configure_build "$out/$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2"
+  "$root/scripts/check-exports.sh" "$out/$1"
+  run_ctest "$out/$1" --repeat until-pass:2
 }
-stage_mingw32() {
-  # 32-bit programs run under Debian's 32-bit Wine
-  configure_build "$out/mingw32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"
-  "$root/scripts/check-exports.sh" "$out/mingw32"
-  # a test that fails under Wine is run once more, and both runs are logged
-  run_ctest "$out/mingw32" --repeat until-pass:2
-}
+stage_mingw64() { windows_stage mingw64 mingw-w64-x86_64.cmake; }
+stage_mingw32() { windows_stage mingw32 mingw-w64-i686.cmake; }
 stage_fuzz() {
   "$root/scripts/fuzz.sh" "$out/fuzz"
 }
 
-# Runs one stage into its log; records its result and its test counts.
+# Runs one stage into its log and records its result.
 run_stage() { # name
   local name=$1 log=$out/$1.log start=$SECONDS rc=0
   echo "=== $name: started"
