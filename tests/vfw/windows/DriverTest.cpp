@@ -66,9 +66,16 @@ TEST(VfwDriver, InfoSizes) {
 }
 
 TEST(VfwDriver, WrongTypeAndUnknownFourCCDoNotOpen) {
+    // Another instance is kept open: when the first open of the module in a
+    // process is refused, Wine's driver manager frees its driver record (and
+    // the module) twice, which corrupts the process heap and crashes the
+    // program later, at some other allocation.
+    HIC held = OpenCodec("Z8RG", false, ICMODE_QUERY);
+    ASSERT_TRUE(held);
     // registered under another type, so the manager hands it to the driver
     EXPECT_FALSE(ICOpen(mmioFOURCC('a', 'b', 'c', 'd'), mmioFOURCC('z', '8', 'r', 'g'), ICMODE_QUERY));
     EXPECT_FALSE(ICOpen(ICTYPE_VIDEO, mmioFOURCC('z', '8', 'r', 'x'), ICMODE_QUERY));
+    EXPECT_EQ(ICClose(held), ICERR_OK);
 }
 
 TEST(VfwDriver, SetStateThroughTheManager) {
