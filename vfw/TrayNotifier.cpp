@@ -40,6 +40,7 @@ struct TrayNotifier {
     uint32_t id = 0;
     HMODULE module = nullptr;
     DWORD threadId = 0;
+    HANDLE thread = nullptr; // the starter's: joined by StopTrayNotifier
     HANDLE created = nullptr;
     ATOM atom = 0;
     HWND window = nullptr;
@@ -262,10 +263,10 @@ TrayNotifier* StartTrayNotifier() {
         delete n;
         return nullptr;
     }
-    CloseHandle(reinterpret_cast<HANDLE>(thread)); // never used again
     WaitForSingleObject(n->created, INFINITE);
     CloseHandle(n->created);
     n->created = nullptr;
+    n->thread = reinterpret_cast<HANDLE>(thread);
     return n;
 }
 
@@ -299,8 +300,13 @@ void StopTrayNotifier(VfwCodecInstance& instance) {
         return;
     instance.tray = nullptr;
     PostTrayHideIcon(n);
-    // the notifier frees itself once it has read this
-    PostThreadMessageA(n->threadId, kQuit, 0, 0);
+    // The notifier frees itself once it has read this. Its thread is waited
+    // for, so that none still ends (and perhaps unloads the driver) while the
+    // application goes on, opening the driver again, say.
+    const HANDLE thread = n->thread;
+    if (PostThreadMessageA(n->threadId, kQuit, 0, 0))
+        WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 
 #else

@@ -28,7 +28,8 @@ void PostTrayStatus(TrayNotifier* n, const TrayStatus& status);
 void PostTrayShowIcon(TrayNotifier* n);
 void PostTrayHideIcon(TrayNotifier* n);
 void PostTrayShowBalloon(TrayNotifier* n);
-// hides the icon, ends the thread and drops the instance's pointer
+// hides the icon, ends the thread, returns once it has ended and drops the
+// instance's pointer
 void StopTrayNotifier(VfwCodecInstance& instance);
 
 // Test seams. A shell call as the notifier makes it:

@@ -17,7 +17,6 @@ struct PoolWorker {
     uint32_t firstGeneration = 0; // the generation before its first loop
     std::atomic<bool> asleep{false};
     platform::Event wake{false, false};
-    platform::Event exited{true, false};
 #if defined(_WIN32)
     HANDLE thread = nullptr;
 #else
@@ -166,7 +165,6 @@ void ThreadPool::WorkerMain(PoolWorker& w) {
         if ((before & kClosed) && (before & kActiveMask) == 1 && ownerAsleep_.exchange(false))
             ownerWake_.Set();
     }
-    w.exited.Set();
 }
 
 void ThreadPool::Publish(int32_t count) {
@@ -232,7 +230,7 @@ void ThreadPool::StartWorkers() {
         w->index = i;
         w->pool = this;
         w->firstGeneration = seen;
-        if (!w->wake.Valid() || !w->exited.Valid()) {
+        if (!w->wake.Valid()) {
             startShort_ = true;
             break;
         }
@@ -255,6 +253,12 @@ void ThreadPool::StartWorkers() {
     }
 }
 
+// Every worker is waited for until its thread has ended, not only until it
+// has left WorkerMain: a thread still on its way out may drop the last
+// reference to this module and unload it, and that unload (the module's
+// detach, its thread-exit work) would then run beside whatever the owner does
+// next, such as loading the module again. So this is never called under the
+// loader lock (from DllMain), where ending threads would wait for it.
 void ThreadPool::StopWorkers() {
     if (!workers_.empty()) {
         stopping_ = true;
@@ -262,8 +266,7 @@ void ThreadPool::StopWorkers() {
         for (auto& w : workers_) {
 #if defined(_WIN32)
             if (w->thread) {
-                HANDLE hs[2] = {w->thread, w->exited.Handle()};
-                WaitForMultipleObjects(2, hs, FALSE, INFINITE);
+                WaitForSingleObject(w->thread, INFINITE);
                 CloseHandle(w->thread);
                 w->thread = nullptr;
             }
