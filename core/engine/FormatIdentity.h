@@ -161,42 +161,49 @@ constexpr std::array<uint8_t, 256> FormatRowIndex() {
     return index;
 }
 inline constexpr std::array<uint8_t, 256> kFormatRowIndex = FormatRowIndex();
+// row of an id, -1 outside the table
+constexpr int FormatRow(int32_t id) { return id < 0 || id > 255 ? -1 : int(kFormatRowIndex[size_t(id)]) - 1; }
 } // namespace detail
 
 // The row of an id; null for an id outside the table.
-constexpr const FormatIdentity* FindFormat(int32_t id) {
-    if (id < 0 || id > 255 || detail::kFormatRowIndex[size_t(id)] == 0)
-        return nullptr;
-    return &kFormatIdentities[detail::kFormatRowIndex[size_t(id)] - 1];
+inline const FormatIdentity* FindFormat(int32_t id) {
+    const int row = detail::FormatRow(id);
+    return row < 0 ? nullptr : &kFormatIdentities[row];
 }
 
 constexpr std::span<const FormatIdentity> FormatIdentities() { return kFormatIdentities; }
 
 namespace detail {
+constexpr bool IsCompressedRow(int row) {
+    return row >= 0 && (kFormatIdentities[row].kind == FormatKind::Stream ||
+                        kFormatIdentities[row].kind == FormatKind::NativeOnly);
+}
+constexpr bool SameKind(const FormatIdentity& a, const FormatIdentity& b) {
+    return a.family == b.family && a.alpha == b.alpha;
+}
 // Rows that would contradict each other: ids twice, a host whose native id
 // is not a compressed id of its family, bit depth and alpha, a default that
-// is not a stream format (hosts) or not a host (stream formats).
+// is not a stream format (hosts) or not a host (stream formats) alike.
+// Indices, not pointers: a sanitizer build does not fold pointer tests.
 constexpr bool FormatIdentitiesAgree() {
     int rows = 0;
     for (const auto& f : kFormatIdentities) {
-        const FormatIdentity* self = FindFormat(f.id);
-        if (self != &f)
+        if (FormatRow(f.id) != rows)
             return false;
-        const FormatIdentity* def = FindFormat(f.counterpart);
+        const int d = FormatRow(f.counterpart);
         switch (f.kind) {
         case FormatKind::Host: {
-            const FormatIdentity* n = FindFormat(f.native);
-            if (!n || (n->kind != FormatKind::Stream && n->kind != FormatKind::NativeOnly) || n->family != f.family ||
-                n->bits != f.bits || n->alpha != f.alpha)
+            const int n = FormatRow(f.native);
+            if (!IsCompressedRow(n) || !SameKind(kFormatIdentities[n], f) || kFormatIdentities[n].bits != f.bits)
                 return false;
-            if (!def || def->kind != FormatKind::Stream || def->family != f.family || def->alpha != f.alpha)
+            if (d < 0 || kFormatIdentities[d].kind != FormatKind::Stream || !SameKind(kFormatIdentities[d], f))
                 return false;
-            if (n->kind == FormatKind::Stream && def != n)
+            if (kFormatIdentities[n].kind == FormatKind::Stream && d != n)
                 return false;
             break;
         }
         case FormatKind::Stream:
-            if (!def || def->kind != FormatKind::Host || def->family != f.family || def->alpha != f.alpha)
+            if (d < 0 || kFormatIdentities[d].kind != FormatKind::Host || !SameKind(kFormatIdentities[d], f))
                 return false;
             break;
         default:
