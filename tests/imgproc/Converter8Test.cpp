@@ -21,12 +21,12 @@ using zltest::TestFrame;
 enum class Kind { C444_422, C444_420, C422_420, C422_444, C420_444, C420_422 };
 
 struct Converters {
-    zl::ImgProcConverter8_444_to_422 c444_422;
-    zl::ImgProcConverter8_444_to_420 c444_420;
-    zl::ImgProcConverter8_422_to_420 c422_420;
-    zl::ImgProcConverter8_422_to_444 c422_444;
-    zl::ImgProcConverter8_420_to_444 c420_444;
-    zl::ImgProcConverter8_420_to_422 c420_422;
+    zl::ImgProcConverter8<1, 1, 2, 1> c444_422;
+    zl::ImgProcConverter8<1, 1, 2, 2> c444_420;
+    zl::ImgProcConverter8<2, 1, 2, 2> c422_420;
+    zl::ImgProcConverter8<2, 1, 1, 1> c422_444;
+    zl::ImgProcConverter8<2, 2, 1, 1> c420_444;
+    zl::ImgProcConverter8<2, 2, 2, 1> c420_422;
     ImgProcConverter& Get(Kind k) {
         switch (k) {
         case Kind::C444_422: return c444_422;
