@@ -43,7 +43,7 @@ int32_t Zephlane::ValidateFrameTypeEx(const ZephlaneFrameTypeEx& d) {
     if (d.width <= 0 || d.height <= 0)
         return ZEPHLANE_INVALID_FORMAT;
     int32_t f;
-    if (d.format >= 101 && d.format <= 126)
+    if (IsCompressedFormat(d.format))
         f = d.format;
     else if (uint32_t(d.format) <= 255)
         f = NativeFormat(d.format);
