@@ -3,9 +3,6 @@
 // same handle then begins, compresses and decodes as if nothing had happened.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
-
 #include "api/ApiTestUtil.h"
 #include "support/AllocationHooks.h"
 
@@ -13,11 +10,7 @@ namespace {
 
 using namespace zltest;
 
-struct Route {
-    const char* name;
-    int32_t host, comp, w, h;
-};
-void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+using Route = RouteCase;
 
 // a converter route, a 10-bit route and a four-plane route
 const Route kRoutes[] = {
@@ -159,11 +152,6 @@ TEST_P(AllocationFailure, DecompressAnswersErrorAndHandleGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, AllocationFailure, testing::ValuesIn(kRoutes),
-                         [](const testing::TestParamInfo<Route>& i) {
-                             std::string s;
-                             for (const char* p = i.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+                         [](const testing::TestParamInfo<Route>& i) { return CaseName(i.param.name); });
 
 } // namespace

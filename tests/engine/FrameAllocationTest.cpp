@@ -3,7 +3,6 @@
 // pool's workers, compressing or decompressing.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <tuple>
 
@@ -14,11 +13,7 @@ namespace {
 
 using namespace zltest;
 
-struct Route {
-    const char* name;
-    int32_t host, comp, w, h;
-};
-void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+using Route = RouteCase;
 
 const Route kRoutes[] = {
     {"RGB8", ZEPHLANE_FORMAT_BGRX, ZEPHLANE_FORMAT_COMP_RGB, 160, 96},
@@ -104,10 +99,8 @@ TEST_P(FrameAllocation, DecompressAllocatesNothingAfterWarmUp) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, FrameAllocation, testing::Combine(testing::ValuesIn(kRoutes), testing::Values(1, 4)),
                          [](const testing::TestParamInfo<std::tuple<Route, int32_t>>& i) {
-                             std::string s;
-                             for (const char* p = std::get<0>(i.param).name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s + "_Threads" + std::to_string(std::get<1>(i.param));
+                             return CaseName(std::get<0>(i.param).name) + "_Threads" +
+                                    std::to_string(std::get<1>(i.param));
                          });
 
 } // namespace
