@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include "coding/TImgProcBackend.h"
 #include "imgproc/DecorrTags.h"
 #include "imgproc/ImgProcFrontend.h"
 
@@ -19,26 +18,14 @@ void LayoutPlanes24(const PlaneRef hostPlanes[4], int32_t width, int32_t height,
 
 // One packed plane of 3-byte pixels coded to N = 1 or 3 planes.
 template <int N, class L>
-class TImgProcFrontend24 final : public ImgProcFrontend {
+class TImgProcFrontend24 final : public TImgProcFrontendPlanes<unsigned char, 8, 3, N> {
     static_assert(N == 1 || N == 3, "1 or 3 planes");
     static_assert(L::kBytesPerPixel == 3, "3-byte layout");
 
 public:
-    TImgProcFrontend24() {
-        hostBackend = &threePlaneBackend;
-        activeBackend = N == 3 ? static_cast<const ImgProcBackend*>(&threePlaneBackend) : &onePlaneBackend;
-    }
-    TImgProcFrontend24(const TImgProcFrontend24&) = delete;
-    TImgProcFrontend24& operator=(const TImgProcFrontend24&) = delete;
-
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 4; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
-    int32_t BytesPerGroup(int32_t) const override { return 3; }
-    int32_t PixelsPerGroup(int32_t) const override { return 1; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t height) const override { return height; }
-    bool SupportsFlip() const override { return true; }
+    TImgProcFrontend24()
+        : TImgProcFrontendPlanes<unsigned char, 8, 3, N>(
+              SamePlanes(1, {.bytesPerGroup = 3, .strideAlign = 4, .pointerAlign = 4}, HOST_FLIP)) {}
     void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
                               PlaneRef internalPlanes[4], bool flip, bool) const override {
         packed8::LayoutPlanes24(hostPlanes, width, height, workBase, internalPlanes, flip);
@@ -47,9 +34,6 @@ public:
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-    TImgProcBackend<unsigned char, 8, 3, 1, 1> threePlaneBackend;
-    TImgProcBackend<unsigned char, 8, 1, 1, 1> onePlaneBackend;
 };
 
 // Every instance, as (N, byte positions of R G B or Y U V, algorithm) and the

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include "coding/TImgProcBackend.h"
 #include "imgproc/DecorrTags.h"
 #include "imgproc/ImgProcFrontend.h"
 
@@ -20,31 +19,14 @@ void LayoutPlanes32(const PlaneRef hostPlanes[4], int32_t width, int32_t height,
 // One packed plane of 4-byte pixels coded to N = 1, 3 or 4 planes; with four
 // planes the fourth byte is alpha, otherwise it is not coded and decodes as 255.
 template <int N, class L>
-class TImgProcFrontend32 final : public ImgProcFrontend {
+class TImgProcFrontend32 final : public TImgProcFrontendPlanes<unsigned char, 8, 4, N> {
     static_assert(N == 1 || N == 3 || N == 4, "1, 3 or 4 planes");
     static_assert(L::kBytesPerPixel == 4, "4-byte layout");
 
 public:
-    TImgProcFrontend32() {
-        hostBackend = &fourPlaneBackend;
-        if constexpr (N == 4)
-            activeBackend = &fourPlaneBackend;
-        else if constexpr (N == 3)
-            activeBackend = &threePlaneBackend;
-        else
-            activeBackend = &onePlaneBackend;
-    }
-    TImgProcFrontend32(const TImgProcFrontend32&) = delete;
-    TImgProcFrontend32& operator=(const TImgProcFrontend32&) = delete;
-
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 4; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
-    int32_t BytesPerGroup(int32_t) const override { return 4; }
-    int32_t PixelsPerGroup(int32_t) const override { return 1; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t height) const override { return height; }
-    bool SupportsFlip() const override { return true; }
+    TImgProcFrontend32()
+        : TImgProcFrontendPlanes<unsigned char, 8, 4, N>(
+              SamePlanes(1, {.bytesPerGroup = 4, .strideAlign = 4, .pointerAlign = 4}, HOST_FLIP)) {}
     void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
                               PlaneRef internalPlanes[4], bool flip, bool) const override {
         packed8::LayoutPlanes32(hostPlanes, width, height, workBase, internalPlanes, flip);
@@ -53,10 +35,6 @@ public:
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-    TImgProcBackend<unsigned char, 8, 4, 1, 1> fourPlaneBackend;
-    TImgProcBackend<unsigned char, 8, 3, 1, 1> threePlaneBackend;
-    TImgProcBackend<unsigned char, 8, 1, 1, 1> onePlaneBackend;
 };
 
 // Every instance, as (N, byte positions of R G B or Y U V and the fourth

@@ -8,7 +8,7 @@ template <int Planes, int Bits, int Layout>
 void TImgProcFrontend64<Planes, Bits, Layout>::ToInternal(const PlaneRef hostPlanes[4], int32_t width,
                                                           int32_t rows, const PlaneRef internalPlanes[4]) const {
     using L = typename wide::Layout64<Layout>::Tag;
-    const bool max32768 = (use16UMax32768 & 1) != 0;
+    const bool max32768 = (this->use16UMax32768 & 1) != 0;
     if (rows <= 0 || width <= 0)
         return;
     if (max32768)
@@ -21,7 +21,7 @@ template <int Planes, int Bits, int Layout>
 void TImgProcFrontend64<Planes, Bits, Layout>::FromInternal(const PlaneRef hostPlanes[4], int32_t width,
                                                             int32_t rows, const PlaneRef internalPlanes[4]) const {
     using L = typename wide::Layout64<Layout>::Tag;
-    const bool max32768 = (use16UMax32768 & 1) != 0;
+    const bool max32768 = (this->use16UMax32768 & 1) != 0;
     if (rows <= 0 || width <= 0)
         return;
     if (max32768)

@@ -128,8 +128,8 @@ TEST(Frontend24, ConstantAnswersAndBackends) {
         EXPECT_EQ(fe->activeBackend->BitDepth(), 8);
         EXPECT_EQ(fe->activeBackend->SubsamplingX(), 1);
     }
-    EXPECT_EQ(fe3.activeBackend, &fe3.threePlaneBackend);
-    EXPECT_EQ(fe1.activeBackend, &fe1.onePlaneBackend);
+    EXPECT_EQ(fe3.activeBackend, fe3.hostBackend);
+    EXPECT_NE(fe1.activeBackend, fe1.hostBackend);
     EXPECT_EQ(fe1.activeBackend->PlaneCount(), 1);
 }
 

@@ -130,9 +130,8 @@ TEST(Frontend32, ConstantAnswersAndBackends) {
         EXPECT_EQ(fe->use16UMax32768, 0);
         EXPECT_EQ(fe->hostBackend->PlaneCount(), 4);
     }
-    EXPECT_EQ(fe3.hostBackend, &fe3.fourPlaneBackend);
-    EXPECT_EQ(fe3.activeBackend, &fe3.threePlaneBackend);
-    EXPECT_EQ(fe1.activeBackend, &fe1.onePlaneBackend);
+    EXPECT_EQ(fe3.activeBackend->PlaneCount(), 3);
+    EXPECT_EQ(fe1.activeBackend->PlaneCount(), 1);
 }
 
 } // namespace
