@@ -5,6 +5,17 @@
 #include <cstring>
 
 namespace zl {
+namespace {
+// The public row kernels: the luma-only form where u and v are null.
+template <auto WithChroma, auto LumaOnly, class Host, class Samples>
+void RowEntry(Host host, int32_t width, Samples y, Samples u, Samples v) {
+    if (u && v)
+        WithChroma(host, width, y, u, v);
+    else
+        LumaOnly(host, width, y, nullptr, nullptr);
+}
+} // namespace
+
 namespace v210 {
 namespace {
 
@@ -152,17 +163,10 @@ void JoinRowT(uint8_t* host, int32_t width, const uint16_t* y, const uint16_t* u
 } // namespace
 
 void SplitRow(const uint8_t* host, int32_t width, uint16_t* y, uint16_t* u, uint16_t* v) {
-    if (u && v)
-        SplitRowT<false>(host, width, y, u, v);
-    else
-        SplitRowT<true>(host, width, y, nullptr, nullptr);
+    RowEntry<SplitRowT<false>, SplitRowT<true>>(host, width, y, u, v);
 }
-
 void JoinRow(uint8_t* host, int32_t width, const uint16_t* y, const uint16_t* u, const uint16_t* v) {
-    if (u && v)
-        JoinRowT<false>(host, width, y, u, v);
-    else
-        JoinRowT<true>(host, width, y, nullptr, nullptr);
+    RowEntry<JoinRowT<false>, JoinRowT<true>>(host, width, y, u, v);
 }
 
 } // namespace v210
@@ -253,17 +257,10 @@ void JoinRowT(uint8_t* host, int32_t width, const uint16_t* y, const uint16_t* u
 } // namespace
 
 void SplitRow(const uint8_t* host, int32_t width, uint16_t* y, uint16_t* u, uint16_t* v) {
-    if (u && v)
-        SplitRowT<false>(host, width, y, u, v);
-    else
-        SplitRowT<true>(host, width, y, nullptr, nullptr);
+    RowEntry<SplitRowT<false>, SplitRowT<true>>(host, width, y, u, v);
 }
-
 void JoinRow(uint8_t* host, int32_t width, const uint16_t* y, const uint16_t* u, const uint16_t* v) {
-    if (u && v)
-        JoinRowT<false>(host, width, y, u, v);
-    else
-        JoinRowT<true>(host, width, y, nullptr, nullptr);
+    RowEntry<JoinRowT<false>, JoinRowT<true>>(host, width, y, u, v);
 }
 
 } // namespace v410
