@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "imgproc/TImgProcFrontend32.h"
+#include "imgproc/TImgProcFrontend_Packed8.h"
 
 namespace {
 
