@@ -30,6 +30,7 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include "engine/FormatIdentity.h"
 #include "support/Hash.h"
 #include "zephlane.h"
 
@@ -61,17 +62,13 @@ int32_t DefaultCounterpart(int32_t f) {
     return zephlane_get_param(0, ZEPHLANE_PARAM_DEFAULT_COUNTERPART_FORMAT, &v, 4) == 0 ? v : 0;
 }
 
-// The compressed format that carries each host layout without loss; routes
-// to any other format convert colour, subsample or reduce the depth.
-constexpr int16_t kNative[62] = {0,   101, 102, 101, 104, 104, 105, 103, 106, 107, 105, 108, 109, 109, 109, 109,
-                                 101, 101, 101, 102, 102, 102, 101, 117, 116, 116, 117, 116, 116, 103, 115, 117,
-                                 116, 116, 108, 108, 109, 111, 113, 116, 110, 112, 114, 117, 103, 103, 106, 118,
-                                 118, 103, 106, 119, 121, 120, 122, 122, 122, 123, 123, 124, 125, 126};
-
-bool Lossless(int32_t host, int32_t compressed) { return host > 0 && host <= 61 && kNative[host] == compressed; }
-
-constexpr int32_t kCompressedFormats[] = {101, 102, 103, 104, 105, 106, 107, 108, 109,
-                                          110, 111, 112, 113, 114, 115, 118, 122, 123};
+// A route is lossless into the compressed format that carries the host
+// layout as it is (its native id); routes to any other format convert
+// colour, subsample or reduce the depth.
+bool Lossless(int32_t host, int32_t compressed) {
+    const zl::FormatIdentity* f = zl::FindFormat(host);
+    return f && f->kind == zl::FormatKind::Host && f->native == compressed;
+}
 
 // ---------------------------------------------------------------- workers
 
@@ -960,10 +957,12 @@ std::vector<std::string> Split(const std::string& list) {
 // Every encode route of a host layout at a size.
 void EncodeRoutes(int32_t host, int32_t w, int32_t h, std::vector<RouteSpec>& out) {
     Handle probe;
-    for (int32_t c : kCompressedFormats) {
-        ZephlaneFrameType in{w, h, host}, comp{0, 0, c};
+    for (const zl::FormatIdentity& c : zl::FormatIdentities()) {
+        if (c.kind != zl::FormatKind::Stream)
+            continue;
+        ZephlaneFrameType in{w, h, host}, comp{0, 0, c.id};
         if (zephlane_compress_query(probe.id, &in, &comp, nullptr, nullptr) == 0)
-            out.push_back({host, c, w, h});
+            out.push_back({host, c.id, w, h});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "AsyncImporter.h"
 #include "FakeHost.h"
 #include "TestMedia.h"
+#include "HostBench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,14 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using namespace hostbench;
 
 struct Route {
     const char* name;
@@ -39,18 +33,10 @@ struct Route {
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 1920, height = 1080, count = 24, rounds = 9;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--natural")
-            setenv("ZL_PREMIERE_FRAMES", argv[i + 1], 1);
-        else if (a == "--size")
-            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
-        else if (a == "--frames")
-            count = std::max(1, std::atoi(argv[i + 1]));
-        else if (a == "--rounds")
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const Options options = ParseOptions(argc, argv, 24, 9);
+    const int width = options.width, height = options.height, count = options.frames, rounds = options.rounds;
+    if (!options.natural.empty())
+        setenv("ZL_PREMIERE_FRAMES", options.natural.c_str(), 1);
     const TestFrames frames = LoadFrames(width, height, 4);
     const Route routes[] = {
         {"8-bit RGBA -> BGRA", ZEPHLANE_FORMAT_COMP_RGBA, PrPixelFormat_BGRA_4444_8u},

@@ -3,6 +3,7 @@
 // two paths frame by frame side by side; medians of the time per frame and
 // of the plug-in / direct ratio of each frame pair.
 //   zl_resolve_encoder_bench [--natural DIR] [--size WxH] [--frames N] [--rounds N]
+#include "HostBench.h"
 #include "TestSupport.h"
 
 #include "zephlane.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace fakehost;
+using namespace hostbench;
 namespace M = resolve::PluginMsg;
 
 namespace {
@@ -26,33 +28,14 @@ struct Route {
     int32_t compressed;
 };
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int width = 1920, height = 1080, count = 20, rounds = 11;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--natural")
-            setenv("ZL_NATURAL_DIR", argv[i + 1], 1);
-        else if (a == "--size")
-            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
-        else if (a == "--frames")
-            count = std::atoi(argv[i + 1]);
-        else if (a == "--rounds")
-            rounds = std::atoi(argv[i + 1]);
-    }
+    const Options options = ParseOptions(argc, argv, 20, 11);
+    const int width = options.width, height = options.height, count = options.frames, rounds = options.rounds;
+    if (!options.natural.empty())
+        setenv("ZL_NATURAL_DIR", options.natural.c_str(), 1);
     RgbFrames frames = LoadFrames(width, height, count);
     std::printf("%d frames %dx%d (%s), %d rounds\n", count, width, height,
                 frames.natural ? "photographs" : "synthetic", rounds);
@@ -121,7 +104,7 @@ int main(int argc, char** argv)
                 double t[2] = {0, 0}; // direct, plug-in
                 for (int k = 0; k < 2; ++k) {
                     bool viaPlugin = (k == 0) == pluginFirst;
-                    auto t0 = std::chrono::steady_clock::now();
+                    auto t0 = Clock::now();
                     if (viaPlugin) {
                         if (Send(host, M::CodecEncode, encoder, static_cast<void*>(inputs[i])) != 0)
                             std::exit(1);
@@ -133,7 +116,7 @@ int main(int argc, char** argv)
                         if (zephlane_compress(h, &planes, dest.data(), &size) != 0)
                             std::exit(1);
                     }
-                    t[viaPlugin] = Seconds(t0, std::chrono::steady_clock::now()) * 1000;
+                    t[viaPlugin] = Seconds(t0, Clock::now()) * 1000;
                 }
                 direct.push_back(t[0]);
                 plugin.push_back(t[1]);

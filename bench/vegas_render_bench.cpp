@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HostBench.h"
 #include "PluginServer.h"
 #include "ReadFile.h"
 #include "RenderHost.h"
@@ -21,12 +22,9 @@
 
 namespace {
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using namespace hostbench;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 bool ReadPpm(const std::string& path, int w, int h, std::vector<uint8_t>& bgrx) {
     std::ifstream in(path, std::ios::binary);
@@ -52,21 +50,10 @@ bool ReadPpm(const std::string& path, int w, int h, std::vector<uint8_t>& bgrx) 
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 1920, height = 1080, count = 30, rounds = 5;
-    std::string natural, out = ".";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--natural")
-            natural = argv[i + 1];
-        else if (a == "--size")
-            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
-        else if (a == "--frames")
-            count = std::atoi(argv[i + 1]);
-        else if (a == "--rounds")
-            rounds = std::atoi(argv[i + 1]);
-        else if (a == "--out")
-            out = argv[i + 1];
-    }
+    const Options options = ParseOptions(argc, argv, 30, 5);
+    const int width = options.width, height = options.height, count = options.frames, rounds = options.rounds;
+    const std::string& natural = options.natural;
+    const std::string& out = options.out;
     vegastest::FakeVideo video;
     for (int k = 0; k < 8 && !natural.empty(); ++k) {
         char name[64];

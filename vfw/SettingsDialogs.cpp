@@ -26,22 +26,55 @@ HMODULE OwnModule() {
 
 INT_PTR CALLBACK StaticDlgProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
 
-// Base of the four dialogs: the dialog window, its tooltip window and the
-// set-up they share.
+// Base of the four dialogs: the dialog window, its tooltip window, the set-up
+// they share and the one dialog procedure over them.
 class DialogBase {
 public:
     virtual ~DialogBase() {
         if (tooltip_)
             DestroyWindow(tooltip_);
     }
-    virtual INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) = 0;
 
     INT_PTR Run(int id, HWND owner) {
         return DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(id), owner, StaticDlgProc,
                                reinterpret_cast<LPARAM>(this));
     }
 
+    // set-up, help, OK and Cancel here; every other command to the dialog
+    INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w) {
+        switch (message) {
+        case WM_INITDIALOG:
+            CommonInit(dialog);
+            Init();
+            return TRUE;
+        case WM_HELP:
+            PopTip();
+            return 0;
+        case WM_COMMAND:
+            switch (LOWORD(w)) {
+            case IDOK:
+                Accept();
+                EndDialog(dialog_, IDOK);
+                return TRUE;
+            case IDCANCEL:
+                EndDialog(dialog_, IDCANCEL);
+                return TRUE;
+            default:
+                return Command(LOWORD(w), HIWORD(w)) ? TRUE : 0;
+            }
+        default:
+            return 0;
+        }
+    }
+
 protected:
+    // WM_INITDIALOG, after the common set-up
+    virtual void Init() = 0;
+    // OK: the controls' values taken, before the dialog ends
+    virtual void Accept() = 0;
+    // false: not handled
+    virtual bool Command(int id, int code) = 0;
+
     void CommonInit(HWND dialog) {
         dialog_ = dialog;
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
@@ -81,6 +114,7 @@ protected:
         ti.lpszText = const_cast<char*>(text);
         SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
     }
+    void ShowVersion() { SetDlgItemTextA(dialog_, 40005, (std::string("Version: ") + kVersionNumber).c_str()); }
     void SetupUpDown(int editId) {
         HWND ud = CreateWindowExA(0, UPDOWN_CLASSA, nullptr,
                                   WS_CHILD | WS_VISIBLE | UDS_HOTTRACK | UDS_ARROWKEYS | UDS_ALIGNRIGHT |
@@ -147,7 +181,7 @@ INT_PTR CALLBACK StaticDlgProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_INITDIALOG)
         SetWindowLongPtrA(dialog, DWLP_USER, l);
     auto* self = reinterpret_cast<DialogBase*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    return self ? self->DialogProc(dialog, message, w, l) : 0;
+    return self ? self->DialogProc(dialog, message, w) : 0;
 }
 
 // "zephlane" (and a sub-folder) under the profile folder, opened in the shell
@@ -229,30 +263,14 @@ class CompressionSettingsDialog final : public DialogBase {
 public:
     explicit CompressionSettingsDialog(CompressionSettingsModel& m) : model_(m) {}
 
-    INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) override {
-        switch (message) {
-        case WM_INITDIALOG:
-            Init(dialog);
-            return TRUE;
-        case WM_HELP:
-            PopTip();
-            return 0;
-        case WM_COMMAND:
-            return Command(LOWORD(w), HIWORD(w));
-        default:
-            return 0;
-        }
-    }
-
 private:
-    void Init(HWND dialog) {
-        CommonInit(dialog);
+    void Init() override {
         SetupUpDown(kEditThreads);
         const CompressionControls c = model_.Fill();
         PutCombo(40007, c.variants, 220);
         if (model_.OneInstance())
             SetWindowTextA(dialog_, model_.Title(BuildBitsText()).c_str());
-        SetDlgItemTextA(dialog_, 40005, (std::string("Version: ") + kVersionNumber).c_str());
+        ShowVersion();
         AddTip(40007, kTipVariant);
         AddTip(kEditThreads, kTipThreads);
         AddRectTip(kEditThreads, kTipThreads);
@@ -312,36 +330,31 @@ private:
         }
     }
 
-    INT_PTR Command(int id, int code) {
+    void Accept() override {
+        model_.ReadBack(Get());
+        if (model_.SaveOnOk())
+            SaveSelected();
+    }
+
+    bool Command(int id, int code) override {
         switch (id) {
-        case IDOK:
-            model_.ReadBack(Get());
-            if (model_.SaveOnOk())
-                SaveSelected();
-            EndDialog(dialog_, IDOK);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog_, IDCANCEL);
-            return TRUE;
         case kAutoThreads: {
             CompressionControls c = Get();
             model_.AutoDetectClicked(c);
             PutThreads(c.threads, kEditThreads, kAutoThreads);
-            return TRUE;
+            return true;
         }
         case 40007:
-            if (code == CBN_SELCHANGE) {
-                const int index = int(SendDlgItemMessageA(dialog_, 40007, CB_GETCURSEL, 0, 0));
-                Put(model_.SelectVariant(Get(), index));
-                return TRUE;
-            }
-            return 0;
+            if (code != CBN_SELCHANGE)
+                return false;
+            Put(model_.SelectVariant(Get(), int(SendDlgItemMessageA(dialog_, 40007, CB_GETCURSEL, 0, 0))));
+            return true;
         case 40011:
             model_.ReadBack(Get());
             SaveSelected();
-            return TRUE;
+            return true;
         default:
-            return 0;
+            return false;
         }
     }
 
@@ -370,48 +383,33 @@ class DecompressionSettingsDialog final : public DialogBase {
 public:
     explicit DecompressionSettingsDialog(DecompressionSettingsModel& m) : model_(m) {}
 
-    INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) override {
-        switch (message) {
-        case WM_INITDIALOG:
-            CommonInit(dialog);
-            SetupUpDown(kEditThreads);
-            AddTip(40110, kTipDefaults);
-            AddTip(40111, kTipSuggestRgb);
-            Put(model_.Fill());
-            return TRUE;
-        case WM_HELP:
-            PopTip();
-            return 0;
-        case WM_COMMAND:
-            switch (LOWORD(w)) {
-            case IDOK:
-                model_.ReadBack(Get());
-                EndDialog(dialog_, IDOK);
-                return TRUE;
-            case IDCANCEL:
-                EndDialog(dialog_, IDCANCEL);
-                return TRUE;
-            case kAutoThreads: {
-                DecompressionControls c = Get();
-                model_.AutoDetectClicked(c);
-                PutThreads(c.threads, kEditThreads, kAutoThreads);
-                return TRUE;
-            }
-            case 40110: {
-                DecompressionControls c = Get();
-                DecompressionSettingsModel::SetDefaults(c);
-                Put(c);
-                return TRUE;
-            }
-            default:
-                return 0;
-            }
+private:
+    void Init() override {
+        SetupUpDown(kEditThreads);
+        AddTip(40110, kTipDefaults);
+        AddTip(40111, kTipSuggestRgb);
+        Put(model_.Fill());
+    }
+    void Accept() override { model_.ReadBack(Get()); }
+    bool Command(int id, int) override {
+        switch (id) {
+        case kAutoThreads: {
+            DecompressionControls c = Get();
+            model_.AutoDetectClicked(c);
+            PutThreads(c.threads, kEditThreads, kAutoThreads);
+            return true;
+        }
+        case 40110: {
+            DecompressionControls c = Get();
+            DecompressionSettingsModel::SetDefaults(c);
+            Put(c);
+            return true;
+        }
         default:
-            return 0;
+            return false;
         }
     }
 
-private:
     void Put(const DecompressionControls& c) {
         PutThreads(c.threads, kEditThreads, kAutoThreads);
         const auto& cells = DecodeGridCells();
@@ -447,26 +445,13 @@ class ConfigDialog final : public DialogBase {
 public:
     explicit ConfigDialog(ConfigModel& m) : model_(m) {}
 
-    INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) override {
-        switch (message) {
-        case WM_INITDIALOG:
-            CommonInit(dialog);
-            SetDlgItemTextA(dialog_, 40005, (std::string("Version: ") + kVersionNumber).c_str());
-            AddTip(40003, kTipLog);
-            AddTip(40000, kTipIgnore);
-            Put(model_.Fill());
-            return TRUE;
-        case WM_HELP:
-            PopTip();
-            return 0;
-        case WM_COMMAND:
-            return Command(LOWORD(w));
-        default:
-            return 0;
-        }
-    }
-
 private:
+    void Init() override {
+        ShowVersion();
+        AddTip(40003, kTipLog);
+        AddTip(40000, kTipIgnore);
+        Put(model_.Fill());
+    }
     void Put(const ConfigControls& c) {
         PutCheck(40014, c.compressTray);
         PutCheck(40015, c.compressBalloon);
@@ -480,41 +465,35 @@ private:
                 GetCheck(40017), GetCheck(40003), GetCheck(40000)};
     }
 
-    INT_PTR Command(int id) {
+    void Accept() override { model_.ReadBack(Get()); }
+    bool Command(int id, int) override {
         switch (id) {
-        case IDOK:
-            model_.ReadBack(Get());
-            EndDialog(dialog_, IDOK);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog_, IDCANCEL);
-            return TRUE;
         case 40014:
         case 40016: {
             ConfigControls c = Get();
             model_.TrayClicked(c);
             Put(c);
-            return TRUE;
+            return true;
         }
         case 40013: {
             CompressionSettingsModel sub(model_.variants, false, ProgramPathText(), int32_t(ProcessorCount()));
             CompressionSettingsDialog d(sub);
             if (d.Run(104, dialog_) == IDOK)
                 model_.variants = sub.Variants();
-            return TRUE;
+            return true;
         }
         case 40012: {
             DecompressionSettingsModel sub(model_.settings, int32_t(ProcessorCount()));
             DecompressionSettingsDialog d(sub);
             if (d.Run(103, dialog_) == IDOK)
                 model_.settings = sub.settings;
-            return TRUE;
+            return true;
         }
         case 40018:
             OpenLogFolder(nullptr);
-            return TRUE;
+            return true;
         default:
-            return 0;
+            return false;
         }
     }
 
@@ -524,36 +503,19 @@ private:
 // ---- dialog 200 ----
 
 class AdobeConfigDialog final : public DialogBase {
-public:
-    INT_PTR DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM) override {
-        switch (message) {
-        case WM_INITDIALOG:
-            CommonInit(dialog);
-            CheckDlgButton(dialog_, 40003, ReadAdobeLogEnabled(SettingsRegistry()) ? BST_CHECKED : BST_UNCHECKED);
-            AddTip(40003, "Create logfiles while using the Zephlane for Adobe plugins.\n\nThese logs are huge, "
-                          "so only enable them for debugging purposes.");
-            return TRUE;
-        case WM_HELP:
-            PopTip();
-            return 0;
-        case WM_COMMAND:
-            switch (LOWORD(w)) {
-            case IDOK:
-                WriteAdobeLogEnabled(SettingsRegistry(), IsDlgButtonChecked(dialog_, 40003) == BST_CHECKED);
-                EndDialog(dialog_, IDOK);
-                return TRUE;
-            case IDCANCEL:
-                EndDialog(dialog_, IDCANCEL);
-                return TRUE;
-            case 40018:
-                OpenLogFolder(L"adobe");
-                return TRUE;
-            default:
-                return 0;
-            }
-        default:
-            return 0;
-        }
+    void Init() override {
+        CheckDlgButton(dialog_, 40003, ReadAdobeLogEnabled(SettingsRegistry()) ? BST_CHECKED : BST_UNCHECKED);
+        AddTip(40003, "Create logfiles while using the Zephlane for Adobe plugins.\n\nThese logs are huge, "
+                      "so only enable them for debugging purposes.");
+    }
+    void Accept() override {
+        WriteAdobeLogEnabled(SettingsRegistry(), IsDlgButtonChecked(dialog_, 40003) == BST_CHECKED);
+    }
+    bool Command(int id, int) override {
+        if (id != 40018)
+            return false;
+        OpenLogFolder(L"adobe");
+        return true;
     }
 };
 

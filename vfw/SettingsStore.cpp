@@ -10,11 +10,12 @@ void Read(RegistryKey* key, const char* name, int32_t& field) {
         field = v;
 }
 
-struct Field {
+// a registry value and the field it holds
+template <class Record> struct Field {
     const char* name;
-    int32_t GlobalCodecSettings::*member;
+    int32_t Record::*member;
 };
-constexpr Field kGlobalFields[] = {
+constexpr Field<GlobalCodecSettings> kGlobalFields[] = {
     {"Version", &GlobalCodecSettings::Version},
     {"NumDecodeThreads", &GlobalCodecSettings::NumDecodeThreads},
     {"AutoDecodeThreads", &GlobalCodecSettings::AutoDecodeThreads},
@@ -32,10 +33,7 @@ constexpr const char* kLegacyValues[] = {"AdaptiveCoding", "NumThreads",   "Auto
                                          "EnableRGBA",     "CompMethod",   "CoderType",    "InputColorSpace",
                                          "Interlaced",     "ColorMatrix",  "FullRangeYUV", "InterpolateDownscale"};
 
-struct StateField {
-    const char* name;
-    int32_t EncodeState::*member;
-};
+using StateField = Field<EncodeState>;
 // stored per variant, in writing order
 constexpr StateField kVariantFields[] = {
     {"Version", &EncodeState::Version},
@@ -73,7 +71,7 @@ void LoadGlobalSettings(RegistryStore& reg, GlobalCodecSettings& s) {
     auto key = reg.CreateKey(kSettingsKey);
     s.NumDecodeThreads = int32_t(ProcessorCount());
     // Version is written, never read
-    for (const Field& f : kGlobalFields)
+    for (const auto& f : kGlobalFields)
         if (f.member != &GlobalCodecSettings::Version)
             Read(key.get(), f.name, s.*f.member);
 }
@@ -82,7 +80,7 @@ void SaveGlobalSettings(RegistryStore& reg, const GlobalCodecSettings& s) {
     auto key = reg.CreateKey(kSettingsKey);
     if (!key)
         return;
-    for (const Field& f : kGlobalFields)
+    for (const auto& f : kGlobalFields)
         key->WriteDword(f.name, s.*f.member);
     for (const char* name : kLegacyValues)
         key->DeleteValue(name);

@@ -93,6 +93,14 @@ bool BitsFit(const FormatRow& r, int32_t bitCount) {
     return r.bitCount == bitCount || (r.flags & kRowExactBits) == 0;
 }
 
+// the first row that fits, else the empty row (format 0)
+template <class Fits> FormatRow FirstRow(Fits fits) {
+    for (const FormatRow& r : kRows)
+        if (fits(r))
+            return r;
+    return FormatRow{};
+}
+
 } // namespace
 
 std::span<const FormatRow> VfwFormatTable() { return kRows; }
@@ -100,27 +108,19 @@ std::span<const FormatRow> VfwFormatTable() { return kRows; }
 bool IsCompressedId(int32_t format) { return format >= 101 && format <= 126; }
 
 FormatRow FindFormatRow(uint32_t fourcc, int32_t bitCount, bool alpha) {
-    for (const FormatRow& r : kRows)
-        if (r.fourcc == fourcc && BitsFit(r, bitCount) && ((r.flags & kRowAlpha) != 0) == alpha)
-            return r;
-    for (const FormatRow& r : kRows)
-        if (r.fourcc == fourcc && BitsFit(r, bitCount))
-            return r;
-    return FormatRow{};
+    const auto fits = [&](const FormatRow& r) { return r.fourcc == fourcc && BitsFit(r, bitCount); };
+    // a row of the wished alpha first, else any that fits
+    const FormatRow exact =
+        FirstRow([&](const FormatRow& r) { return fits(r) && ((r.flags & kRowAlpha) != 0) == alpha; });
+    return exact.format != 0 ? exact : FirstRow(fits);
 }
 
 FormatRow FindFormatRowByFourCC(uint32_t fourcc) {
-    for (const FormatRow& r : kRows)
-        if (r.fourcc == fourcc)
-            return r;
-    return FormatRow{};
+    return FirstRow([&](const FormatRow& r) { return r.fourcc == fourcc; });
 }
 
 FormatRow FindFormatRowById(int32_t format) {
-    for (const FormatRow& r : kRows)
-        if (r.format == format)
-            return r;
-    return FormatRow{};
+    return FirstRow([&](const FormatRow& r) { return r.format == format; });
 }
 
 bool IsCodecFourCC(uint32_t fourcc) {

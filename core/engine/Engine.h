@@ -126,6 +126,9 @@ public:
     int32_t GetStreamHeaderSize(int32_t hostFormat, int32_t width, int32_t height, int32_t compressedFormat) const;
     static bool StoreStreamHeader(StreamHeaderRecord& record, const uint8_t* bytes, uint32_t length);
     bool AcceptStreamHeader(const uint8_t* bytes, uint32_t length, int32_t hostFormat) const;
+    // a coder mode 1 header's code tables all form complete codes (the
+    // decompress begin refuses the stream otherwise)
+    bool HeaderCodeTablesComplete(const uint8_t* bytes, uint32_t length, const StreamHeader& h) const;
 
     // frame descriptions
     static int32_t ValidateFrameTypeEx(const ZephlaneFrameTypeEx& d);

@@ -3,7 +3,7 @@
 
 namespace zl {
 
-// Default counterpart and native compressed id of every format id.
+// Default counterpart and native compressed id of every format id 0..255.
 struct FormatTables {
     uint32_t defaultCounterpart[256];
     uint32_t native[256];
@@ -11,8 +11,10 @@ struct FormatTables {
 
 const FormatTables* GetFormatTables();
 
+// Lookups of the format identities (engine/FormatIdentity.h).
 bool IsHostFormat(int32_t id);        // 1..61
 bool IsStreamFormat(int32_t id);      // a compressed format that a stream may carry
+bool IsCompressedFormat(int32_t id);  // 101..126, stream formats and native-only ids
 bool IsRgbFamily(int32_t compressedId);
 bool IsYuvFamily(int32_t compressedId);
 int32_t NativeFormat(int32_t hostId);      // 0 outside the table

@@ -90,23 +90,19 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
         ci.route.frontend->use16UMax32768 &= ~1;
 
     if (h.CoderMode() == 1) {
-        // code tables follow the 32 bytes
+        // code tables follow the 32 bytes; tables that do not form a complete
+        // code are refused (the decompress query applies the same rule)
         const ImgProcBackend& b = *ci.route.backend;
-        const int32_t planes = b.PlaneCount(), bits = b.BitDepth();
-        const int32_t alphabet = 1 << bits;
-        const uint8_t* p = ci.header.data() + StreamHeader::kSize;
-        const uint8_t* end = ci.header.data() + ci.header.bytes.size();
-        std::vector<int32_t> lengths(static_cast<size_t>(alphabet));
-        if (!CreateHuffCoders(planes, bits))
+        if (!CreateHuffCoders(b.PlaneCount(), b.BitDepth()))
             return false;
-        for (int32_t c = 0; c < planes; ++c) {
-            std::fill(lengths.begin(), lengths.end(), 0);
-            ReadCodeLengthsRle(p, end, lengths.data(), alphabet);
-            // tables that do not form a complete code are refused: such a
-            // stream is not decoded with missing tables
-            if (!coders[size_t(c)]->InitTables(alphabet, lengths.data(), ci.encoding))
-                return false;
-        }
+        const int32_t alphabet = 1 << b.BitDepth();
+        const bool encoding = ci.encoding;
+        if (!ForEachHeaderCodeTable(ci.header.data() + StreamHeader::kSize,
+                                    ci.header.data() + ci.header.bytes.size(), b.PlaneCount(), b.BitDepth(),
+                                    [&](int32_t c, const int32_t* lengths) {
+                                        return coders[size_t(c)]->InitTables(alphabet, lengths, encoding);
+                                    }))
+            return false;
     }
     profileStages.ResetTimers(pool.GetThreadCount());
     pool.EnsureWorkers();

@@ -43,7 +43,7 @@ int32_t Zephlane::ValidateFrameTypeEx(const ZephlaneFrameTypeEx& d) {
     if (d.width <= 0 || d.height <= 0)
         return ZEPHLANE_INVALID_FORMAT;
     int32_t f;
-    if (d.format >= 101 && d.format <= 126)
+    if (IsCompressedFormat(d.format))
         f = d.format;
     else if (uint32_t(d.format) <= 255)
         f = NativeFormat(d.format);
@@ -151,7 +151,8 @@ int32_t Zephlane::QueryDecompress(const void* headerBytes, uint32_t headerSize, 
     if (!headerBytes)
         return ZEPHLANE_INVALID_ARGUMENT;
     StreamHeader h;
-    if (!StreamHeader::Parse(static_cast<const uint8_t*>(headerBytes), headerSize, h))
+    if (!StreamHeader::Parse(static_cast<const uint8_t*>(headerBytes), headerSize, h) ||
+        !HeaderCodeTablesComplete(static_cast<const uint8_t*>(headerBytes), headerSize, h))
         return ZEPHLANE_INVALID_COMPRESSED_FORMAT;
     const int32_t W = h.Width(), H = h.Height(), K = h.format;
     const int32_t cs = h.EffectiveColorSpace();

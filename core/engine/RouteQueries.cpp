@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/Engine.h"
+#include "engine/FormatIdentity.h"
 
 namespace zl {
 
@@ -67,7 +68,7 @@ bool Zephlane::IsRouteSupported(int32_t format, int32_t compressedFormat, uint32
     const int32_t n = NativeFormat(format);
     if (n == 0)
         return false;
-    if (!((uint32_t(encodeState.InputColorSpace) >> uint32_t(n - 101)) & 1u))
+    if (!((uint32_t(encodeState.InputColorSpace) >> uint32_t(n - fmt::COMP_RGB)) & 1u))
         return false;
     const RouteEntry* r = FindRoute(format, compressedFormat);
     if (!r || r->kind != ROUTE_ENCODE)

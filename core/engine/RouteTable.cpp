@@ -1,11 +1,14 @@
 // The route table: every (host layout, compressed format) chain, both ways.
 #include "engine/RouteTable.h"
 
+#include "engine/FormatIdentity.h"
 #include "engine/FormatTables.h"
 #include "engine/ProcessingObjects.h"
 #include "engine/Settings.h"
 
 namespace zl {
+
+using namespace fmt;
 
 namespace {
 
@@ -30,21 +33,6 @@ private:
     RouteMap& map_;
 };
 
-enum : int32_t {
-    BGRX = 1, BGRA = 2, BGR = 3, YUY2 = 4, UYVY = 5, YV12 = 6, YV24 = 7, AYUV = 8, Y8 = 9, I420 = 10,
-    V210 = 11, R210 = 12, R10K = 13, R210_LE = 14, R10K_LE = 15, XRGB = 16, RGBX = 17, XBGR = 18,
-    ARGB = 19, RGBA = 20, ABGR = 21, RGB = 22, B64A = 23, B64X = 24, B48R = 25, RGBA64 = 26,
-    RGBX64 = 27, RGB48 = 28, I444 = 29, Y16_10 = 30, BGRA64 = 31, BGRX64 = 32, BGR48 = 33, P210 = 34,
-    YUV422P_10 = 35, GBRP_10 = 36, GBRP_12 = 37, GBRP_14 = 38, GBRP_16 = 39, GBRAP_10 = 40,
-    GBRAP_12 = 41, GBRAP_14 = 42, GBRAP_16 = 43, V308 = 44, V408X = 45, V408A = 46, V410 = 47,
-    YUV444P_10 = 48, VUYX = 49, VUYA = 50, YUV444P_16 = 51, BGRA_32F = 52, BGRX_32F = 53,
-    BAYER_GBRG = 54, BAYER_GRBG = 55, BAYER_BGGR = 56, P010 = 57, YUV420P_10 = 58, YUV422P_16 = 59,
-    YUV420P_16 = 60, Y16 = 61,
-    COMP_RGB = 101, COMP_RGBA = 102, COMP_YUV444 = 103, COMP_YUV422 = 104, COMP_YUV420 = 105,
-    COMP_YUV444A = 106, COMP_YUV400 = 107, COMP_10_YUV422 = 108, COMP_10_RGB = 109, COMP_10_RGBA = 110,
-    COMP_12_RGB = 111, COMP_12_RGBA = 112, COMP_14_RGB = 113, COMP_14_RGBA = 114, COMP_10_YUV400 = 115,
-    COMP_10_YUV444 = 118, COMP_12_BAYER = 122, COMP_10_YUV420 = 123,
-};
 
 template <class Set>
 void AddPackedRgb(RouteAdder& add, int32_t host, Set& s, MatrixIndex m, ProcessingObjects& o) {
@@ -170,9 +158,9 @@ void AddAllRoutes(RouteAdder& add, ProcessingObjects& o, MatrixIndex m, bool r) 
     three(GBRAP_14, rgbaB, o.gbrap14_10, o.gbrap14_12, o.gbrap14);
     three(GBRAP_16, rgbaB, o.gbrap16_10, o.gbrap16_12, o.gbrap16_14);
 
-    add(BAYER_GBRG, COMP_12_BAYER, o.bayerGbrg);
-    add(BAYER_GRBG, COMP_12_BAYER, o.bayerGrbg);
-    add(BAYER_BGGR, COMP_12_BAYER, o.bayerBggr);
+    add(BAYER_12_PACKED_GBRG, COMP_12_BAYER, o.bayerGbrg);
+    add(BAYER_12_PACKED_GRBG, COMP_12_BAYER, o.bayerGrbg);
+    add(BAYER_12_PACKED_BGGR, COMP_12_BAYER, o.bayerBggr);
 }
 
 } // namespace
@@ -211,7 +199,7 @@ void RouteTable::Build(int32_t colourSpace, bool fullRange, const GlobalCodecSet
         case COMP_YUV400: mask = settings.DecompSettings_YUV400; break;
         default: masked = false; break;
         }
-        if (masked && !((uint32_t(mask) >> uint32_t(n - 101)) & 1u))
+        if (masked && !((uint32_t(mask) >> uint32_t(n - COMP_RGB)) & 1u))
             it = next.erase(it);
         else
             ++it;

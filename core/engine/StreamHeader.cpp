@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "coding/HuffCode.h"
 #include "engine/Engine.h"
+#include "engine/FrameFormat.h"
 
 namespace zl {
 
@@ -137,6 +139,18 @@ int32_t Zephlane::GetStreamHeaderSize(int32_t hostFormat, int32_t width, int32_t
 
 bool Zephlane::StoreStreamHeader(StreamHeaderRecord& record, const uint8_t* bytes, uint32_t length) {
     return record.Store(bytes, length);
+}
+
+bool Zephlane::HeaderCodeTablesComplete(const uint8_t* bytes, uint32_t length, const StreamHeader& h) const {
+    const RouteEntry* route = h.CoderMode() == 1 ? FindRoute(h.format, kFormatAny) : nullptr;
+    if (!route)
+        return true;
+    const ImgProcBackend& b = *route->backend;
+    const int32_t limit = CodeLengthLimit(b.BitDepth());
+    return ForEachHeaderCodeTable(bytes + StreamHeader::kSize, bytes + length, b.PlaneCount(), b.BitDepth(),
+                                  [&](int32_t, const int32_t* lengths) {
+                                      return IsCompleteCode(1u << b.BitDepth(), lengths, limit);
+                                  });
 }
 
 bool Zephlane::AcceptStreamHeader(const uint8_t* bytes, uint32_t length, int32_t hostFormat) const {

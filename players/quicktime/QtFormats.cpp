@@ -62,35 +62,13 @@ bool QtToZephlaneFormat(OSType pixelFormat, int32_t depth, int32_t* format) {
     return false;
 }
 
+// the rows that give the format at either depth, in table order
 int ZephlaneToQtFormats(int32_t format, OSType out[2]) {
-    switch (format) {
-    case ZEPHLANE_FORMAT_BGRX:
-    case ZEPHLANE_FORMAT_BGRA: out[0] = QtFourCC("BGRA"); return 1;
-    case ZEPHLANE_FORMAT_BGR: out[0] = QtFourCC("24BG"); return 1;
-    case ZEPHLANE_FORMAT_YUY2: out[0] = QtFourCC("yuvs"); return 1;
-    case ZEPHLANE_FORMAT_UYVY:
-        out[0] = QtFourCC("2vuy");
-        out[1] = QtFourCC("UYVY");
-        return 2;
-    case ZEPHLANE_FORMAT_V210: out[0] = QtFourCC("v210"); return 1;
-    case ZEPHLANE_FORMAT_R210: out[0] = QtFourCC("r210"); return 1;
-    case ZEPHLANE_FORMAT_R10K: out[0] = QtFourCC("R10k"); return 1;
-    case ZEPHLANE_FORMAT_XRGB:
-    case ZEPHLANE_FORMAT_ARGB: out[0] = 32; return 1;
-    case ZEPHLANE_FORMAT_RGBX:
-    case ZEPHLANE_FORMAT_RGBA: out[0] = QtFourCC("RGBA"); return 1;
-    case ZEPHLANE_FORMAT_XBGR:
-    case ZEPHLANE_FORMAT_ABGR: out[0] = QtFourCC("ABGR"); return 1;
-    case ZEPHLANE_FORMAT_RGB: out[0] = 24; return 1;
-    case ZEPHLANE_FORMAT_B64A:
-    case ZEPHLANE_FORMAT_B64X: out[0] = QtFourCC("b64a"); return 1;
-    case ZEPHLANE_FORMAT_B48R: out[0] = QtFourCC("b48r"); return 1;
-    case ZEPHLANE_FORMAT_V308: out[0] = QtFourCC("v308"); return 1;
-    case ZEPHLANE_FORMAT_V408X:
-    case ZEPHLANE_FORMAT_V408A: out[0] = QtFourCC("v408"); return 1;
-    case ZEPHLANE_FORMAT_V410: out[0] = QtFourCC("v410"); return 1;
-    default: return 0;
-    }
+    int n = 0;
+    for (const PixelFormatRow& r : kPixelFormats)
+        if (n < 2 && (r.atDepth32 == format || r.atOtherDepth == format))
+            out[n++] = r.pixelFormat;
+    return n;
 }
 
 void FillDecoderOutputPreferences(DecoderOutputPreferences& prefs) {

@@ -127,9 +127,31 @@ TEST_F(Query, DecompressQueryAcceptance) {
     bad = hdr;
     bad[8] = 8;
     EXPECT_EQ(zephlane_decompress_query(h, bad.data(), 32, nullptr, nullptr), ZEPHLANE_INVALID_COMPRESSED_FORMAT);
-    bad = hdr;
-    bad[8] = 0;
-    EXPECT_EQ(zephlane_decompress_query(h, bad.data(), 32, nullptr, nullptr), 0);
+    // version 0 with bit 0 of the flags clear: coder mode 1, whose code
+    // tables follow the 32 bytes; query and begin take complete codes only
+    struct Tables {
+        const char* name;
+        std::vector<uint8_t> tail;
+        int32_t result;
+    };
+    const Tables tables[] = {
+        {"none", {}, ZEPHLANE_INVALID_COMPRESSED_FORMAT},
+        {"three complete", {0x88, 0xFF, 0x88, 0xFF, 0x88, 0xFF}, 0}, // 0x88 0xFF: 256 lengths of 8
+        {"two, the third reads zeros", {0x88, 0xFF, 0x88, 0xFF}, ZEPHLANE_INVALID_COMPRESSED_FORMAT},
+        {"over-full third", {0x88, 0xFF, 0x88, 0xFF, 0x87, 0xFF}, ZEPHLANE_INVALID_COMPRESSED_FORMAT},
+        {"under-full third", {0x88, 0xFF, 0x88, 0xFF, 0x88, 0xFE, 9}, ZEPHLANE_INVALID_COMPRESSED_FORMAT},
+    };
+    for (const Tables& t : tables) {
+        SCOPED_TRACE(t.name);
+        bad = hdr;
+        bad[8] = 0;
+        bad.insert(bad.end(), t.tail.begin(), t.tail.end());
+        bad[4] = uint8_t(bad.size());
+        const int32_t n = int32_t(bad.size());
+        EXPECT_EQ(zephlane_decompress_query(h, bad.data(), n, nullptr, nullptr), t.result);
+        EXPECT_EQ(zephlane_decompress_begin(h, bad.data(), n, nullptr, nullptr), t.result);
+        zephlane_decompress_end(h);
+    }
     bad = hdr;
     std::memset(&bad[16], 0, 4); // width 0
     EXPECT_EQ(zephlane_decompress_query(h, bad.data(), 32, nullptr, nullptr), ZEPHLANE_INVALID_COMPRESSED_FORMAT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "engine/FormatIdentity.h"
 
 using namespace zl;
 
@@ -78,6 +79,36 @@ TEST(RouteTable, EveryRouteCodesItsFormatsPlaneSet) {
             EXPECT_EQ(m->converter == nullptr, e.converter == nullptr);
         }
     }
+}
+
+// The identity rows say the same as the processing objects: a compressed
+// format's bit depth and alpha are those of the planes its routes code, and
+// every host and stream format has its default route.
+TEST(RouteTable, FormatIdentitiesMatchTheRoutes) {
+    Zephlane z(true, true);
+    for (const auto& [key, e] : z.Routes().Entries()) {
+        const int32_t comp = e.kind == ROUTE_ENCODE ? (key.second == kFormatAny ? DefaultCounterpart(key.first)
+                                                                                  : key.second)
+                                                    : key.first;
+        const FormatIdentity* f = FindFormat(comp);
+        SCOPED_TRACE(testing::Message() << key.first << "," << key.second);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->kind, FormatKind::Stream);
+        EXPECT_EQ(f->bits, e.backend->BitDepth());
+        EXPECT_EQ(f->alpha, e.backend->PlaneCount() == 4);
+    }
+    int hosts = 0, streams = 0;
+    for (const FormatIdentity& f : FormatIdentities()) {
+        if (f.kind != FormatKind::Host && f.kind != FormatKind::Stream)
+            continue;
+        SCOPED_TRACE(f.id);
+        (f.kind == FormatKind::Host ? hosts : streams) += 1;
+        EXPECT_NE(z.FindRoute(f.id, kFormatAny), nullptr);
+        EXPECT_EQ(z.FormatHasAlpha(f.id), f.alpha);
+        EXPECT_STREQ(FormatName(f.id), f.name);
+    }
+    EXPECT_EQ(hosts, 61);
+    EXPECT_EQ(streams, 18);
 }
 
 TEST(RouteTable, DefaultsMatricesAndMasks) {

@@ -16,16 +16,8 @@ while [ $# -gt 0 ]; do
 done
 exe=$1; shift
 bin=$(cd "$(dirname "$exe")" && pwd)
-template=$bin/../vfw-wineprefix
-export WINEDEBUG=-all
-(
-  flock 9
-  if [ ! -f "$template/system.reg" ]; then
-    mkdir -p "$template"
-    WINEPREFIX=$template /usr/lib/wine/wine64 wineboot.exe -i 9>&- >/dev/null 2>&1 || true
-    WINEPREFIX=$template /usr/lib/wine/wineserver -w 9>&- || true
-  fi
-) 9>"$template.lock"
+. "$(dirname "$0")/wine-prefix.sh"
+template_prefix "$bin"
 
 work=$(mktemp -d "$bin/../vfw-display.XXXXXX")
 xpid=""
@@ -41,10 +33,7 @@ xpid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
-mkdir -p "$work/prefix"
-cp -al "$template/." "$work/prefix/"
-# Wine rewrites its registry files in place: those are copied, not linked
-for f in "$template"/*.reg; do cp --remove-destination "$f" "$work/prefix/"; done
+clone_prefix "$work/prefix"
 export WINEPREFIX=$work/prefix
 # every window inside a Wine desktop (title bars, a notification area); set
 # before the first Wine process, which starts the desktop

@@ -6,6 +6,8 @@
 
 namespace {
 
+// The tables here are written out apart from the module's own, so that a
+// change to a mapping there fails here.
 TEST(QtFormats, PixelFormatToCore) {
     struct Row {
         OSType pixelFormat;

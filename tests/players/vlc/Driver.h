@@ -5,6 +5,7 @@
 #include "Streams.h"
 
 #include <memory>
+#include <utility>
 
 namespace zlvlctest {
 
@@ -36,5 +37,28 @@ public:
 };
 
 std::unique_ptr<Driver> MakeDriver();
+
+// A host picture's format and visible rows, for either generation's picture
+// declaration (VLC's own or ours).
+template <class HostPicture> Picture CopyPicture(const HostPicture& pic)
+{
+    Picture p;
+    p.chroma = pic.format.i_chroma;
+    p.width = pic.format.i_visible_width;
+    p.height = pic.format.i_visible_height;
+    p.date = pic.date;
+    p.progressive = pic.b_progressive;
+    for (int i = 0; i < pic.i_planes; ++i) {
+        const auto& pl = pic.p[i];
+        Picture::Plane out;
+        out.pitch = pl.i_visible_pitch;
+        out.lines = pl.i_visible_lines;
+        for (int y = 0; y < pl.i_visible_lines; ++y)
+            out.rows.insert(out.rows.end(), pl.p_pixels + size_t(y) * size_t(pl.i_pitch),
+                            pl.p_pixels + size_t(y) * size_t(pl.i_pitch) + size_t(pl.i_visible_pitch));
+        p.planes.push_back(std::move(out));
+    }
+    return p;
+}
 
 } // namespace zlvlctest

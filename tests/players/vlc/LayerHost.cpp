@@ -212,23 +212,7 @@ private:
 
     void Keep(picture_t* pic)
     {
-        Picture p;
-        p.chroma = pic->format.i_chroma;
-        p.width = pic->format.i_visible_width;
-        p.height = pic->format.i_visible_height;
-        p.date = pic->date;
-        p.progressive = pic->b_progressive;
-        for (int i = 0; i < pic->i_planes; ++i) {
-            const plane_t& pl = pic->p[i];
-            Picture::Plane out;
-            out.pitch = pl.i_visible_pitch;
-            out.lines = pl.i_visible_lines;
-            for (int y = 0; y < pl.i_visible_lines; ++y)
-                out.rows.insert(out.rows.end(), pl.p_pixels + size_t(y) * size_t(pl.i_pitch),
-                                pl.p_pixels + size_t(y) * size_t(pl.i_pitch) + size_t(pl.i_visible_pitch));
-            p.planes.push_back(std::move(out));
-        }
-        pictures.push_back(std::move(p));
+        pictures.push_back(CopyPicture(*pic));
         picture_Release(pic);
     }
 

@@ -28,13 +28,6 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET zlpremiere_exporter)
   set_tests_properties(premiere.exporter.avi_readers PROPERTIES
     FIXTURES_REQUIRED premiere_frames ENVIRONMENT ZL_PREMIERE_FRAMES=${ZL_EXPORTER_FRAMES})
 elseif(WIN32 AND TARGET ExporterZephlane)
-  add_executable(zl_premiere_export_host ${ZL_EXPORTER_TEST_SUPPORT}
-    ${CMAKE_CURRENT_SOURCE_DIR}/ExporterWindowsHost.cpp)
-  target_include_directories(zl_premiere_export_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-    ${CMAKE_SOURCE_DIR}/plugins/premiere)
-  target_link_libraries(zl_premiere_export_host PRIVATE zlplugin_common_sse2)
-  target_link_options(zl_premiere_export_host PRIVATE -static -static-libgcc -static-libstdc++)
-  set_target_properties(zl_premiere_export_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  add_dependencies(zl_premiere_export_host ExporterZephlane)
-  add_test(NAME premiere.exporter.windows_host COMMAND zl_premiere_export_host)
+  zl_premiere_windows_host(zl_premiere_export_host premiere.exporter.windows_host ExporterZephlane
+    ${ZL_EXPORTER_TEST_SUPPORT} ${CMAKE_CURRENT_SOURCE_DIR}/ExporterWindowsHost.cpp)
 endif()

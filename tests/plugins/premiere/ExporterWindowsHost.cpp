@@ -7,30 +7,17 @@
 #include "ExporterParams.h"
 #include "Riff.h"
 #include "TestMedia.h"
+#include "WindowsCheck.h"
 #include "ZephlaneCodec.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace {
-
-int g_failures = 0;
-
-void Expect(bool ok, const char* what) {
-    std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
-
-} // namespace
+using namespace wincheck;
 
 int main() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring dir(self);
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    HMODULE module = LoadLibraryW((dir + L"ExporterZephlane.prm").c_str());
+    HMODULE module = LoadBesideProgram(L"ExporterZephlane.prm");
     Expect(module != nullptr, "the plug-in loads");
     if (!module)
         return 1;
@@ -95,5 +82,5 @@ int main() {
         std::remove((host.outputPath + ".log").c_str());
     }
     FreeLibrary(module);
-    return g_failures == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

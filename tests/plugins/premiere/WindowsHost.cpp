@@ -4,20 +4,13 @@
 
 #include "FakeHost.h"
 #include "TestMedia.h"
+#include "WindowsCheck.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-int g_failures = 0;
-
-void Expect(bool ok, const char* what) {
-    std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
 
 std::u16string Wide(const std::string& s) {
     std::u16string w;
@@ -28,12 +21,10 @@ std::u16string Wide(const std::string& s) {
 
 } // namespace
 
+using namespace wincheck;
+
 int main() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring dir(self);
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    HMODULE module = LoadLibraryW((dir + L"ImporterZephlane.prm").c_str());
+    HMODULE module = LoadBesideProgram(L"ImporterZephlane.prm");
     Expect(module != nullptr, "the plug-in loads");
     if (!module)
         return 1;
@@ -126,5 +117,5 @@ int main() {
     Expect(host.ppixCreated == host.ppixDisposed, "every PPix disposed of");
     FreeLibrary(module);
     std::remove(path.c_str());
-    return g_failures == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

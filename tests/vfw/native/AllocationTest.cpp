@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <new>
 
-#include "VfwCodecInstance.h"
+#include "TestInstance.h"
 #include "VfwFormatTable.h"
 
 namespace {
@@ -50,15 +49,6 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace vfw {
 namespace {
 
-struct InstanceDeleter {
-    void operator()(VfwCodecInstance* p) const { Dispatch(p, kDrvClose, 0, 0); }
-};
-using Instance = std::unique_ptr<VfwCodecInstance, InstanceDeleter>;
-
-Lresult Send(VfwCodecInstance* in, uint32_t msg, const void* p1, const void* p2) {
-    return Dispatch(in, msg, reinterpret_cast<Lparam>(p1), reinterpret_cast<Lparam>(p2)).result;
-}
-
 TEST(VfwAllocation, FailedOpenAnswersMemory) {
     for (int64_t n = 0;; ++n) {
         IcOpen o{};
@@ -79,10 +69,7 @@ TEST(VfwAllocation, FailedOpenAnswersMemory) {
 }
 
 TEST(VfwAllocation, FailedBeginAnswersMemoryAndTheNextBeginWorks) {
-    IcOpen o{};
-    o.fccType = kFccVidc;
-    o.fccHandler = MakeFourCC('Z', '8', 'R', 'G');
-    Instance in(OpenInstance(&o));
+    Instance in = Open("Z8RG");
     ASSERT_TRUE(in);
     BitmapInfoHeader bgr{};
     bgr.biSize = 40;

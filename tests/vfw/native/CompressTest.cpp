@@ -4,27 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "VfwCodecInstance.h"
+#include "TestInstance.h"
 #include "VfwFormatTable.h"
 #include "zephlane.h"
 
 namespace vfw {
 namespace {
-
-struct InstanceDeleter {
-    void operator()(VfwCodecInstance* p) const { Dispatch(p, kDrvClose, 0, 0); }
-};
-using Instance = std::unique_ptr<VfwCodecInstance, InstanceDeleter>;
-
-Instance Open(const char* f) {
-    IcOpen o{};
-    o.fccType = kFccVidc;
-    o.fccHandler = MakeFourCC(f[0], f[1], f[2], f[3]);
-    return Instance(OpenInstance(&o));
-}
 
 BitmapInfoHeader Bitmap(uint32_t fourcc, int32_t bits, int32_t w, int32_t h, uint32_t image = 0) {
     BitmapInfoHeader b{};
@@ -38,13 +25,6 @@ BitmapInfoHeader Bitmap(uint32_t fourcc, int32_t bits, int32_t w, int32_t h, uin
     b.biXPelsPerMeter = 2835;
     return b;
 }
-
-// an output format: the bitmap header and its stream header
-struct OutputFormat {
-    alignas(8) uint8_t bytes[128] = {};
-    BitmapInfoHeader* h() { return reinterpret_cast<BitmapInfoHeader*>(bytes); }
-    uint8_t* stream() { return bytes + 40; }
-};
 
 // a frame of a raw layout with the engine's default strides and varied samples
 struct Frame {
@@ -86,16 +66,12 @@ std::vector<uint8_t> DecodeWithCore(const uint8_t* header, const uint8_t* frame,
     return pixels;
 }
 
-Lresult Send(VfwCodecInstance* in, uint32_t msg, const void* p1, const void* p2) {
-    return Dispatch(in, msg, reinterpret_cast<Lparam>(p1), reinterpret_cast<Lparam>(p2)).result;
-}
-
 TEST(VfwCompress, OutputFormatOfA1080pInput) {
     Instance in = Open("Z8RG");
     for (int32_t height : {1080, -1080}) {
         const BitmapInfoHeader bgr = Bitmap(kBiRgb, 24, 1920, height, 1920 * 3 * 1080);
         EXPECT_EQ(Send(in.get(), kIcmCompressGetFormat, &bgr, nullptr), 72);
-        OutputFormat out;
+        CodedFormat out;
         ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bgr, out.h()), kIcerrOk);
         EXPECT_EQ(out.h()->biSize, 72u);
         EXPECT_EQ(out.h()->biWidth, 1920);
@@ -135,7 +111,7 @@ TEST(VfwCompress, BitCountOfEveryVariantsOutput) {
         SCOPED_TRACE(c.variant);
         Instance in = Open(c.variant);
         const BitmapInfoHeader b = Bitmap(c.fourcc, c.bits, 96, 64);
-        OutputFormat out;
+        CodedFormat out;
         ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &b, out.h()), kIcerrOk);
         EXPECT_EQ(out.h()->biBitCount, c.outBits);
         EXPECT_EQ(out.stream()[9], in->variant.id);
@@ -146,7 +122,7 @@ TEST(VfwCompress, BitCountOfEveryVariantsOutput) {
 TEST(VfwCompress, QueriesThatFail) {
     Instance in = Open("Z8RG");
     const BitmapInfoHeader bgr = Bitmap(kBiRgb, 24, 640, 360);
-    OutputFormat out;
+    CodedFormat out;
     ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bgr, out.h()), kIcerrOk);
     BitmapInfoHeader narrow = bgr;
     narrow.biWidth -= 2;
@@ -163,7 +139,7 @@ TEST(VfwCompress, QueriesThatFail) {
         EXPECT_EQ(Send(in.get(), kIcmCompressQuery, &odd, nullptr), kIcerrBadFormat) << w;
     }
     // a stream header of another size than the bitmap is refused
-    OutputFormat hostile;
+    CodedFormat hostile;
     const BitmapInfoHeader big = Bitmap(kBiRgb, 24, 1920, 1080);
     ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &big, hostile.h()), kIcerrOk);
     hostile.h()->biWidth = 640;
@@ -194,14 +170,10 @@ TEST(VfwCompress, DwordRowsAndInputSizes) {
             SCOPED_TRACE(testing::Message() << c.image << " rows " << height);
             Instance in = Open("Z8G0");
             BitmapInfoHeader bi = Bitmap(y8, 8, 1918, height, c.image);
-            OutputFormat out;
+            CodedFormat out;
             ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
             std::vector<uint8_t> pixels(1920 * 1080, 7), coded(out.h()->biSizeImage);
-            IcCompress ic{};
-            ic.lpbiInput = &bi;
-            ic.lpInput = pixels.data();
-            ic.lpbiOutput = out.h();
-            ic.lpOutput = coded.data();
+            IcCompress ic = CompressRecord(&bi, pixels.data(), out.h(), coded.data());
             EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), c.result);
             EXPECT_TRUE(in->sessionActive); // the implicit begin holds even when the frame fails
             if (c.result == kIcerrOk) {
@@ -214,16 +186,12 @@ TEST(VfwCompress, DwordRowsAndInputSizes) {
 TEST(VfwCompress, RgbSizeZeroIsComputedAndShortInputsFail) {
     Instance in = Open("Z8RG");
     BitmapInfoHeader bi = Bitmap(kBiRgb, 24, 66, -40, 0);
-    OutputFormat out;
+    CodedFormat out;
     ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
     Frame f(3, 66, 40);
     std::vector<uint8_t> coded(out.h()->biSizeImage);
-    IcCompress ic{};
     uint32_t flags = 0;
-    ic.lpbiInput = &bi;
-    ic.lpInput = f.bytes.data();
-    ic.lpbiOutput = out.h();
-    ic.lpOutput = coded.data();
+    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
     ic.lpdwFlags = &flags;
     EXPECT_EQ(Send(in.get(), kIcmCompressBegin, &bi, out.h()), kIcerrOk);
     EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
@@ -265,15 +233,11 @@ TEST(VfwCompress, FramesDecodeThroughTheCoreAndBottomUpRowsAreFlipped) {
         Instance in = Open(c.variant);
         Frame f(c.format, w, h, uint32_t(c.format));
         BitmapInfoHeader bi = Bitmap(c.fourcc, c.bits, w, -h, f.size);
-        OutputFormat out;
+        CodedFormat out;
         ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
         std::vector<uint8_t> coded(out.h()->biSizeImage);
-        IcCompress ic{};
         uint32_t ckid = 0, flags = 0;
-        ic.lpbiInput = &bi;
-        ic.lpInput = f.bytes.data();
-        ic.lpbiOutput = out.h();
-        ic.lpOutput = coded.data();
+        IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
         ic.lpckid = &ckid;
         ic.lpdwFlags = &flags;
         ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
@@ -311,18 +275,14 @@ TEST(VfwCompress, BlockHeightAboveTheFrameIsOneBand) {
     Instance in = Open("Z8RG");
     Frame f(3, w, h, 7);
     BitmapInfoHeader bi = Bitmap(kBiRgb, 24, w, -h, f.size);
-    OutputFormat out;
+    CodedFormat out;
     ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
     const uint32_t huge = 1u << 30;
     std::memcpy(out.stream() + 28, &huge, 4);
     ASSERT_EQ(Send(in.get(), kIcmCompressBegin, &bi, out.h()), kIcerrOk);
     std::vector<uint8_t> coded(out.h()->biSizeImage);
-    IcCompress ic{};
     uint32_t ckid = 0, flags = 0;
-    ic.lpbiInput = &bi;
-    ic.lpInput = f.bytes.data();
-    ic.lpbiOutput = out.h();
-    ic.lpOutput = coded.data();
+    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
     ic.lpckid = &ckid;
     ic.lpdwFlags = &flags;
     ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);

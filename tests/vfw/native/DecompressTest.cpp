@@ -3,41 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "VfwCodecInstance.h"
+#include "TestInstance.h"
 #include "VfwFormatTable.h"
 #include "zephlane.h"
 
 namespace vfw {
 namespace {
 
-struct InstanceDeleter {
-    void operator()(VfwCodecInstance* p) const { Dispatch(p, kDrvClose, 0, 0); }
-};
-using Instance = std::unique_ptr<VfwCodecInstance, InstanceDeleter>;
-
-Instance Open(const char* f) {
-    IcOpen o{};
-    o.fccType = kFccVidc;
-    o.fccHandler = MakeFourCC(f[0], f[1], f[2], f[3]);
-    return Instance(OpenInstance(&o));
-}
-
-Lresult Send(VfwCodecInstance* in, uint32_t msg, const void* p1, const void* p2) {
-    return Dispatch(in, msg, reinterpret_cast<Lparam>(p1), reinterpret_cast<Lparam>(p2)).result;
-}
-
 // a compressed bitmap header with the engine's stream header for a pair
-struct Compressed {
-    alignas(8) uint8_t bytes[72] = {};
-    BitmapInfoHeader* h() { return reinterpret_cast<BitmapInfoHeader*>(bytes); }
-    uint8_t* stream() { return bytes + 40; }
-};
-
-Compressed MakeCompressed(int32_t host, int32_t coded, int32_t w, int32_t h, int32_t colorMatrix = 2) {
-    Compressed c;
+CodedFormat MakeCompressed(int32_t host, int32_t coded, int32_t w, int32_t h, int32_t colorMatrix = 2) {
+    CodedFormat c;
     Engine e(true, true);
     EncodeState s = DefaultEncodeState();
     s.ColorMatrix = colorMatrix;
@@ -80,7 +57,7 @@ TEST(VfwDecompress, OutputOfferedFirstForEveryCompressedFormat) {
         for (const char* variant : {"ZPLN", "Z8RG"}) {
             Instance in = Open(variant);
             for (int32_t height : {32, -32}) {
-                Compressed z = MakeCompressed(c.host, c.coded, c.width, 32, c.colour);
+                CodedFormat z = MakeCompressed(c.host, c.coded, c.width, 32, c.colour);
                 z.h()->biHeight = height;
                 EXPECT_EQ(Send(in.get(), kIcmDecompressQuery, z.h(), nullptr), kIcerrOk);
                 BitmapInfoHeader out{};
@@ -104,7 +81,7 @@ TEST(VfwDecompress, OutputOfferedFirstForEveryCompressedFormat) {
 
 TEST(VfwDecompress, SuggestRgbFollowsTheConversionMasks) {
     Instance in = Open("Z8Y0");
-    Compressed z = MakeCompressed(6, 105, 64, 32);
+    CodedFormat z = MakeCompressed(6, 105, 64, 32);
     BitmapInfoHeader out{};
     in->settings.SuggestRGB = 1;
     in->engine.SetGlobalSettings(in->settings);
@@ -134,7 +111,7 @@ TEST(VfwDecompress, RefusedHeaders) {
     EXPECT_EQ(Send(in.get(), kIcmDecompressGetFormat, nullptr, &out), kIcerrBadParam);
     EXPECT_EQ(Send(in.get(), kIcmDecompressBegin, &junk, nullptr), kIcerrBadParam);
     // a stream header of another size than the bitmap
-    Compressed big = MakeCompressed(3, 101, 1920, 1080);
+    CodedFormat big = MakeCompressed(3, 101, 1920, 1080);
     big.h()->biWidth = 320;
     big.h()->biHeight = 240;
     EXPECT_EQ(Send(in.get(), kIcmDecompressQuery, big.h(), nullptr), kIcerrBadFormat);
@@ -144,7 +121,7 @@ TEST(VfwDecompress, RefusedHeaders) {
     EXPECT_EQ(Send(in.get(), kIcmDecompressBegin, big.h(), &rgb), kIcerrBadFormat);
     EXPECT_FALSE(in->sessionActive);
     // output of another size, and outputs without a route
-    Compressed z = MakeCompressed(3, 101, 64, 32);
+    CodedFormat z = MakeCompressed(3, 101, 64, 32);
     BitmapInfoHeader small{40, 62, 32, 1, 24, kBiRgb, 0, 0, 0, 0, 0};
     EXPECT_EQ(Send(in.get(), kIcmDecompressQuery, z.h(), &small), kIcerrBadFormat);
     BitmapInfoHeader yuy2{40, 64, 32, 1, 16, MakeFourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0};
@@ -157,7 +134,7 @@ TEST(VfwDecompress, RefusedHeaders) {
 
 // a frame compressed by an instance, and its output format
 struct Coded {
-    Compressed format;
+    CodedFormat format;
     std::vector<uint8_t> frame;
 };
 
@@ -168,11 +145,7 @@ Coded CompressFrame(const char* variant, uint32_t fourcc, int32_t bits, int32_t 
     BitmapInfoHeader bi{40, w, h, 1, uint16_t(bits), fourcc, uint32_t(pixels.size()), 0, 0, 0, 0};
     EXPECT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, c.format.h()), kIcerrOk);
     c.frame.resize(c.format.h()->biSizeImage);
-    IcCompress ic{};
-    ic.lpbiInput = &bi;
-    ic.lpInput = pixels.data();
-    ic.lpbiOutput = c.format.h();
-    ic.lpOutput = c.frame.data();
+    IcCompress ic = CompressRecord(&bi, pixels.data(), c.format.h(), c.frame.data());
     EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
     c.frame.resize(c.format.h()->biSizeImage);
     return c;
@@ -285,14 +258,10 @@ TEST(VfwDecompress, FramesOfTheOtherDirectionBeginTheirOwnSession) {
     BitmapInfoHeader bgr{40, w, h, 1, 24, kBiRgb, uint32_t(pixels.size()), 0, 0, 0, 0};
     BitmapInfoHeader out = bgr;
     std::vector<uint8_t> decoded(pixels.size()), frame(coded.frame.size() * 2 + 4096);
-    Compressed written;
+    CodedFormat written;
     ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bgr, written.h()), kIcerrOk);
     frame.resize(written.h()->biSizeImage);
-    IcCompress c{};
-    c.lpbiInput = &bgr;
-    c.lpInput = pixels.data();
-    c.lpbiOutput = written.h();
-    c.lpOutput = frame.data();
+    IcCompress c = CompressRecord(&bgr, pixels.data(), written.h(), frame.data());
     IcDecompress d{};
     d.lpbiInput = coded.format.h();
     d.lpInput = coded.frame.data();

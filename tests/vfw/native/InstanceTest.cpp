@@ -1,15 +1,17 @@
 // Opening the driver, the variant list and the instance's own messages.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "VfwCodecInstance.h"
+#include "TestInstance.h"
 
 namespace vfw {
 namespace {
 
+// The variants as hosts show them and stored files name them, written out
+// apart from the driver's table so that any change to that table fails here.
 struct VariantCase {
     int32_t id;
     const char* fourcc;
@@ -40,8 +42,6 @@ constexpr VariantCase kVariants[] = {
 
 constexpr int32_t kDefaultState[11] = {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0};
 
-uint32_t Fcc(const char* s) { return MakeFourCC(s[0], s[1], s[2], s[3]); }
-
 std::u16string Wide(const char* s) {
     std::u16string w;
     for (; *s; ++s)
@@ -49,24 +49,8 @@ std::u16string Wide(const char* s) {
     return w;
 }
 
-struct InstanceDeleter {
-    void operator()(VfwCodecInstance* p) const { Dispatch(p, kDrvClose, 0, 0); }
-};
-using Instance = std::unique_ptr<VfwCodecInstance, InstanceDeleter>;
-
-Instance Open(uint32_t type, uint32_t handler, Lresult* error = nullptr) {
-    IcOpen o{};
-    o.dwSize = sizeof o;
-    o.fccType = type;
-    o.fccHandler = handler;
-    o.dwError = 12345;
-    Instance i(OpenInstance(&o));
-    if (error)
-        *error = o.dwError;
-    return i;
-}
-
-Lresult Send(VfwCodecInstance* in, uint32_t msg, const void* p1 = nullptr, Lparam p2 = 0) {
+// the answer of a message the driver answers itself
+Lresult Answer(VfwCodecInstance* in, uint32_t msg, const void* p1 = nullptr, Lparam p2 = 0) {
     DriverAnswer a = Dispatch(in, msg, reinterpret_cast<Lparam>(p1), p2);
     EXPECT_EQ(a.action, DriverAction::Answer);
     return a.result;
@@ -86,26 +70,29 @@ TEST(VfwVariants, ListInOrderWithDefaultStates) {
     }
 }
 
+uint32_t LowerFourCC(uint32_t fourcc) {
+    uint32_t out = 0;
+    for (int i = 0; i < 32; i += 8)
+        out |= uint32_t(std::tolower(int(fourcc >> i & 0xFF))) << i;
+    return out;
+}
+
 TEST(VfwOpen, EveryVariantOpensByItsFourCCInEitherCase) {
-    for (const VariantCase& v : kVariants) {
-        SCOPED_TRACE(v.fourcc);
-        for (bool lower : {false, true}) {
-            std::string f = v.fourcc;
-            if (lower)
-                for (char& c : f)
-                    c = char(std::tolower(uint8_t(c)));
+    for (const CodecVariant& v : BuildCodecVariants()) {
+        SCOPED_TRACE(v.shortName);
+        for (uint32_t handler : {v.fourcc, LowerFourCC(v.fourcc)}) {
             Lresult error = 0;
-            Instance in = Open(kFccVidc, Fcc(f.c_str()), &error);
+            Instance in = OpenHandler(kFccVidc, handler, &error);
             ASSERT_TRUE(in);
             EXPECT_EQ(error, kIcerrOk);
             EXPECT_EQ(in->variant.id, v.id);
             IcInfo info;
             std::memset(&info, 0xAB, sizeof info);
             info.szDriver[0] = u'x';
-            ASSERT_EQ(Send(in.get(), kIcmGetinfo, &info, sizeof info), 568);
+            ASSERT_EQ(Answer(in.get(), kIcmGetinfo, &info, sizeof info), 568);
             EXPECT_EQ(info.dwSize, 568u);
             EXPECT_EQ(info.fccType, kFccVidc);
-            EXPECT_EQ(info.fccHandler, Fcc(v.fourcc));
+            EXPECT_EQ(info.fccHandler, v.fourcc);
             EXPECT_EQ(info.dwFlags, 0u);
             EXPECT_EQ(info.dwVersion, 0x02040100u);
             EXPECT_EQ(info.dwVersionICM, 0x104u);
@@ -113,12 +100,12 @@ TEST(VfwOpen, EveryVariantOpensByItsFourCCInEitherCase) {
             EXPECT_EQ(std::u16string(info.szDescription), Wide(v.longName));
             EXPECT_EQ(info.szDriver[0], u'x'); // left as passed
             int32_t state[11];
-            ASSERT_EQ(Send(in.get(), kIcmGetstate, state, sizeof state), kIcerrOk);
+            ASSERT_EQ(Answer(in.get(), kIcmGetstate, state, sizeof state), kIcerrOk);
             // loaded from an empty registry: one thread per processor (the
             // generic decoder loads nothing)
             int32_t expected[11];
             std::memcpy(expected, kDefaultState, 44);
-            if (std::string(v.fourcc) != "ZPLN")
+            if (v.fourcc != kFccGeneric)
                 expected[1] = int32_t(ProcessorCount());
             EXPECT_EQ(std::memcmp(state, expected, 44), 0);
         }
@@ -127,30 +114,30 @@ TEST(VfwOpen, EveryVariantOpensByItsFourCCInEitherCase) {
 
 TEST(VfwOpen, RefusedOpensAndTheGenericDecoder) {
     Lresult error = 0;
-    EXPECT_FALSE(Open(MakeFourCC('v', 'i', 'd', 's'), Fcc("Z8RG"), &error));
+    EXPECT_FALSE(OpenHandler(MakeFourCC('v', 'i', 'd', 's'), Fcc("Z8RG"), &error));
     EXPECT_EQ(error, kIcerrBadFormat);
-    EXPECT_FALSE(Open(kFccVidc, Fcc("Z8RX"), &error));
+    EXPECT_FALSE(OpenHandler(kFccVidc, Fcc("Z8RX"), &error));
     EXPECT_EQ(error, kIcerrBadFormat);
     Instance generic(OpenInstance(nullptr));
     ASSERT_TRUE(generic);
     EXPECT_EQ(generic->variant.id, 0);
     EXPECT_EQ(generic->variant.fourcc, kFccGeneric);
-    EXPECT_EQ(Send(generic.get(), kIcmConfigure, reinterpret_cast<const void*>(-1)), kIcerrUnsupported);
-    Instance rgb = Open(kFccVidc, Fcc("Z8RG"));
-    EXPECT_EQ(Send(rgb.get(), kIcmConfigure, reinterpret_cast<const void*>(-1)), kIcerrOk);
-    EXPECT_EQ(Send(rgb.get(), kIcmAbout, reinterpret_cast<const void*>(-1)), 0);
+    EXPECT_EQ(Answer(generic.get(), kIcmConfigure, reinterpret_cast<const void*>(-1)), kIcerrUnsupported);
+    Instance rgb = Open("Z8RG");
+    EXPECT_EQ(Answer(rgb.get(), kIcmConfigure, reinterpret_cast<const void*>(-1)), kIcerrOk);
+    EXPECT_EQ(Answer(rgb.get(), kIcmAbout, reinterpret_cast<const void*>(-1)), 0);
     EXPECT_EQ(Dispatch(rgb.get(), kIcmAbout, 0, 0).action, DriverAction::About);
 }
 
 TEST(VfwInstance, InfoAndStateSizes) {
-    Instance in = Open(kFccVidc, Fcc("Z8Y2"));
+    Instance in = Open("Z8Y2");
     IcInfo info{};
-    EXPECT_EQ(Send(in.get(), kIcmGetinfo, nullptr, 0), 568);
-    EXPECT_EQ(Send(in.get(), kIcmGetinfo, &info, 567), 0);
+    EXPECT_EQ(Answer(in.get(), kIcmGetinfo, nullptr, 0), 568);
+    EXPECT_EQ(Answer(in.get(), kIcmGetinfo, &info, 567), 0);
     EXPECT_EQ(info.dwSize, 0u);
     int32_t state[12] = {};
-    EXPECT_EQ(Send(in.get(), kIcmGetstate, nullptr, 0), 44);
-    EXPECT_EQ(Send(in.get(), kIcmGetstate, state, 43), kIcerrBadSize);
+    EXPECT_EQ(Answer(in.get(), kIcmGetstate, nullptr, 0), 44);
+    EXPECT_EQ(Answer(in.get(), kIcmGetstate, state, 43), kIcerrBadSize);
     EXPECT_EQ(state[0], 0);
 }
 
@@ -172,30 +159,30 @@ TEST(VfwInstance, SetStateCopiesWhatIsGivenAndClamps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Instance in = Open(kFccVidc, Fcc("Z8RG"));
-        EXPECT_EQ(Send(in.get(), kIcmSetstate, c.given.data(), c.size), c.result);
+        Instance in = Open("Z8RG");
+        EXPECT_EQ(Answer(in.get(), kIcmSetstate, c.given.data(), c.size), c.result);
         int32_t state[11];
-        ASSERT_EQ(Send(in.get(), kIcmGetstate, state, 44), kIcerrOk);
+        ASSERT_EQ(Answer(in.get(), kIcmGetstate, state, 44), kIcerrOk);
         EXPECT_EQ(std::vector<int32_t>(state, state + 11), c.expected);
         EXPECT_EQ(in->engine.GetEncodeState().CompMethod, c.expected[3]);
     }
 }
 
 TEST(VfwInstance, SetStateResetAndIgnoredClientConfig) {
-    Instance in = Open(kFccVidc, Fcc("Z8RG"));
+    Instance in = Open("Z8RG");
     const int32_t changed[2] = {202, 5};
-    ASSERT_EQ(Send(in.get(), kIcmSetstate, changed, 8), 44);
-    EXPECT_EQ(Send(in.get(), kIcmSetstate, nullptr, 0), 0);
+    ASSERT_EQ(Answer(in.get(), kIcmSetstate, changed, 8), 44);
+    EXPECT_EQ(Answer(in.get(), kIcmSetstate, nullptr, 0), 0);
     // the reset loads the registry: without a value, one thread per processor
     EXPECT_EQ(in->variant.state.NumEncodeThreads, int32_t(ProcessorCount()));
     in->settings.IgnoreClientConfig = 1;
-    EXPECT_EQ(Send(in.get(), kIcmSetstate, changed, 8), 44);
-    EXPECT_EQ(Send(in.get(), kIcmSetstate, nullptr, 0), 0);
+    EXPECT_EQ(Answer(in.get(), kIcmSetstate, changed, 8), 44);
+    EXPECT_EQ(Answer(in.get(), kIcmSetstate, nullptr, 0), 0);
     EXPECT_EQ(in->variant.state.NumEncodeThreads, int32_t(ProcessorCount()));
 }
 
 TEST(VfwDispatch, AnswersWithoutAndBesideAnInstance) {
-    Instance in = Open(kFccVidc, Fcc("Z8RG"));
+    Instance in = Open("Z8RG");
     struct Case {
         uint32_t msg;
         Lresult result;
@@ -204,30 +191,30 @@ TEST(VfwDispatch, AnswersWithoutAndBesideAnInstance) {
                  {kIcmDecompressGetPalette, kIcerrBadFormat}, {0x4010, kIcerrUnsupported},
                  {0x7FFF, kIcerrUnsupported}};
     for (const Case& c : plain) {
-        EXPECT_EQ(Send(in.get(), c.msg), c.result) << c.msg;
-        EXPECT_EQ(Send(nullptr, c.msg), c.result) << c.msg;
+        EXPECT_EQ(Answer(in.get(), c.msg), c.result) << c.msg;
+        EXPECT_EQ(Answer(nullptr, c.msg), c.result) << c.msg;
     }
     // messages of an instance answer 0 without one
     for (uint32_t msg = 0x4004; msg <= 0x400E; ++msg)
-        EXPECT_EQ(Send(nullptr, msg), 0) << msg;
+        EXPECT_EQ(Answer(nullptr, msg), 0) << msg;
     for (uint32_t msg : {kIcmGetstate, kIcmSetstate, kIcmGetinfo, kIcmConfigure, kIcmAbout})
-        EXPECT_EQ(Send(nullptr, msg), 0) << msg;
+        EXPECT_EQ(Answer(nullptr, msg), 0) << msg;
     EXPECT_EQ(Dispatch(in.get(), 0xF0, 0, 0).action, DriverAction::DefaultProc);
     EXPECT_EQ(Dispatch(in.get(), 0x3FFF, 0, 0).action, DriverAction::DefaultProc);
-    EXPECT_EQ(Send(nullptr, kDrvClose), 1);
+    EXPECT_EQ(Answer(nullptr, kDrvClose), 1);
 
     uint8_t quality[8];
     std::memset(quality, 0xEE, sizeof quality);
-    EXPECT_EQ(Send(nullptr, kIcmGetdefaultquality, quality), kIcerrOk);
+    EXPECT_EQ(Answer(nullptr, kIcmGetdefaultquality, quality), kIcerrOk);
     uint32_t q = 0;
     std::memcpy(&q, quality, 4);
     EXPECT_EQ(q, 7500u);
     EXPECT_EQ(quality[4], 0xEE);
-    EXPECT_EQ(Send(nullptr, kIcmGetdefaultquality, nullptr), kIcerrUnsupported);
+    EXPECT_EQ(Answer(nullptr, kIcmGetdefaultquality, nullptr), kIcerrUnsupported);
 }
 
 TEST(VfwInstance, Construction) {
-    Instance in = Open(kFccVidc, Fcc("Z8Y0"));
+    Instance in = Open("Z8Y0");
     EXPECT_EQ(in->log.BaseName().rfind("zephlane_", 0), 0u);
     EXPECT_EQ(in->log.BaseName().size(), 24u); // zephlane_YYYYMMDD_HHMMSS
     EXPECT_STREQ(in->compressStage.name, "compress");
