@@ -37,15 +37,11 @@ public:
                       const PlaneRef internalPlanes[4]) const override;
 };
 
-extern template class TImgProcFrontend48<10, 10>;
-extern template class TImgProcFrontend48<10, 11>;
-extern template class TImgProcFrontend48<10, 12>;
-extern template class TImgProcFrontend48<12, 10>;
-extern template class TImgProcFrontend48<12, 11>;
-extern template class TImgProcFrontend48<12, 12>;
-extern template class TImgProcFrontend48<14, 10>;
-extern template class TImgProcFrontend48<14, 11>;
-extern template class TImgProcFrontend48<14, 12>;
+#define ZL_FRONTEND48_INSTANCES(X)                                                                             \
+    X(10, 10) X(10, 11) X(10, 12) X(12, 10) X(12, 11) X(12, 12) X(14, 10) X(14, 11) X(14, 12)
+#define ZL_FRONTEND48_EXTERN(b, l) extern template class TImgProcFrontend48<b, l>;
+ZL_FRONTEND48_INSTANCES(ZL_FRONTEND48_EXTERN)
+#undef ZL_FRONTEND48_EXTERN
 
 // One object of every instance. ForEach hands each to f; the object's
 // kHostFormat and kCompressedFormat name the route it serves both ways.

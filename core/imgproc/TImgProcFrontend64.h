@@ -46,24 +46,12 @@ public:
                       const PlaneRef internalPlanes[4]) const override;
 };
 
-extern template class TImgProcFrontend64<3, 10, 1>;
-extern template class TImgProcFrontend64<3, 10, 2>;
-extern template class TImgProcFrontend64<3, 10, 3>;
-extern template class TImgProcFrontend64<3, 12, 1>;
-extern template class TImgProcFrontend64<3, 12, 2>;
-extern template class TImgProcFrontend64<3, 12, 3>;
-extern template class TImgProcFrontend64<3, 14, 1>;
-extern template class TImgProcFrontend64<3, 14, 2>;
-extern template class TImgProcFrontend64<3, 14, 3>;
-extern template class TImgProcFrontend64<4, 10, 1>;
-extern template class TImgProcFrontend64<4, 10, 2>;
-extern template class TImgProcFrontend64<4, 10, 3>;
-extern template class TImgProcFrontend64<4, 12, 1>;
-extern template class TImgProcFrontend64<4, 12, 2>;
-extern template class TImgProcFrontend64<4, 12, 3>;
-extern template class TImgProcFrontend64<4, 14, 1>;
-extern template class TImgProcFrontend64<4, 14, 2>;
-extern template class TImgProcFrontend64<4, 14, 3>;
+#define ZL_FRONTEND64_INSTANCES(X)                                                                             \
+    X(3, 10, 1) X(3, 10, 2) X(3, 10, 3) X(3, 12, 1) X(3, 12, 2) X(3, 12, 3) X(3, 14, 1) X(3, 14, 2) X(3, 14, 3)  \
+    X(4, 10, 1) X(4, 10, 2) X(4, 10, 3) X(4, 12, 1) X(4, 12, 2) X(4, 12, 3) X(4, 14, 1) X(4, 14, 2) X(4, 14, 3)
+#define ZL_FRONTEND64_EXTERN(p, b, l) extern template class TImgProcFrontend64<p, b, l>;
+ZL_FRONTEND64_INSTANCES(ZL_FRONTEND64_EXTERN)
+#undef ZL_FRONTEND64_EXTERN
 
 // One object of every instance. ForEach hands each to f; the object's
 // kHostFormat and kCompressedFormat name the route it serves both ways.
