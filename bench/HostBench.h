@@ -27,7 +27,9 @@ struct Options {
     std::string out = ".";
 };
 
-inline Options ParseOptions(int argc, char** argv, int frames, int rounds) {
+// naturalVariable: the environment variable the test media take the natural
+// frames' folder from, set when one is given (null: none)
+inline Options ParseOptions(int argc, char** argv, int frames, int rounds, const char* naturalVariable = nullptr) {
     Options o;
     o.frames = frames;
     o.rounds = rounds;
@@ -44,6 +46,8 @@ inline Options ParseOptions(int argc, char** argv, int frames, int rounds) {
         else if (a == "--out")
             o.out = argv[i + 1];
     }
+    if (naturalVariable && !o.natural.empty())
+        setenv(naturalVariable, o.natural.c_str(), 1);
     return o;
 }
 

@@ -37,10 +37,8 @@ struct Route {
 } // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv, 24, 9);
+    const Options options = ParseOptions(argc, argv, 24, 9, "ZL_PREMIERE_FRAMES");
     const int width = options.width, height = options.height, count = options.frames, rounds = options.rounds;
-    if (!options.natural.empty())
-        setenv("ZL_PREMIERE_FRAMES", options.natural.c_str(), 1);
     const TestFrames frames = LoadFrames(width, height, 4);
     const Route routes[] = {
         {"BGRX -> 8-bit RGB", "Z8RG", ZEPHLANE_FORMAT_COMP_RGB, PrPixelFormat_BGRX_4444_8u, ZEPHLANE_FORMAT_BGRX, 2, 2},

@@ -32,10 +32,8 @@ struct Route {
 
 int main(int argc, char** argv)
 {
-    const Options options = ParseOptions(argc, argv, 20, 11);
+    const Options options = ParseOptions(argc, argv, 20, 11, "ZL_NATURAL_DIR");
     const int width = options.width, height = options.height, count = options.frames, rounds = options.rounds;
-    if (!options.natural.empty())
-        setenv("ZL_NATURAL_DIR", options.natural.c_str(), 1);
     RgbFrames frames = LoadFrames(width, height, count);
     std::printf("%d frames %dx%d (%s), %d rounds\n", count, width, height,
                 frames.natural ? "photographs" : "synthetic", rounds);

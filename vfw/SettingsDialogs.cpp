@@ -26,6 +26,8 @@ HMODULE OwnModule() {
 
 INT_PTR CALLBACK StaticDlgProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
 
+constexpr int kEditThreads = 40000, kAutoThreads = 40001;
+
 // Base of the four dialogs: the dialog window, its tooltip window, the set-up
 // they share and the one dialog procedure over them.
 class DialogBase {
@@ -165,6 +167,11 @@ protected:
         EnableWindow(GetDlgItem(dialog_, editId), t.editEnabled);
         PutCheck(autoId, t.autoDetect);
     }
+    // "Auto-detect" clicked: the thread controls as the model sets them
+    template <class Controls, class Model> void AutoDetect(Controls c, const Model& model) {
+        model.AutoDetectClicked(c);
+        PutThreads(c.threads, kEditThreads, kAutoThreads);
+    }
     ThreadControls GetThreads(int editId, int autoId) const {
         ThreadControls t;
         t.count = GetDlgItemInt(dialog_, editId, nullptr, FALSE);
@@ -208,8 +215,6 @@ std::string ProgramPathText() {
     const DWORD m = GetLongPathNameA(path, longPath, MAX_PATH);
     return m > 0 && m < MAX_PATH ? std::string(longPath) : std::string(path);
 }
-
-constexpr int kEditThreads = 40000, kAutoThreads = 40001;
 
 // ---- dialog 104 ----
 
@@ -338,12 +343,9 @@ private:
 
     bool Command(int id, int code) override {
         switch (id) {
-        case kAutoThreads: {
-            CompressionControls c = Get();
-            model_.AutoDetectClicked(c);
-            PutThreads(c.threads, kEditThreads, kAutoThreads);
+        case kAutoThreads:
+            AutoDetect(Get(), model_);
             return true;
-        }
         case 40007:
             if (code != CBN_SELCHANGE)
                 return false;
@@ -393,12 +395,9 @@ private:
     void Accept() override { model_.ReadBack(Get()); }
     bool Command(int id, int) override {
         switch (id) {
-        case kAutoThreads: {
-            DecompressionControls c = Get();
-            model_.AutoDetectClicked(c);
-            PutThreads(c.threads, kEditThreads, kAutoThreads);
+        case kAutoThreads:
+            AutoDetect(Get(), model_);
             return true;
-        }
         case 40110: {
             DecompressionControls c = Get();
             DecompressionSettingsModel::SetDefaults(c);

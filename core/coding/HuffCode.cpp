@@ -4,35 +4,41 @@
 
 namespace zl {
 
-namespace {
-
-// Package-merge item: a leaf (symbol) or a package of two earlier items.
-// References below n are leaves, n and above index the package pool.
-struct Package {
-    uint64_t weight;
-    uint32_t a, b;
-};
-
-} // namespace
-
 void BuildCodeLengths(uint32_t n, const uint64_t* counts, int32_t maxLength, std::vector<int32_t>& lengths)
+{
+    CodeLengthScratch scratch;
+    BuildCodeLengths(n, counts, maxLength, lengths, scratch);
+}
+
+void BuildCodeLengths(uint32_t n, const uint64_t* counts, int32_t maxLength, std::vector<int32_t>& lengths,
+                      CodeLengthScratch& scratch)
 {
     lengths.assign(n, maxLength);
     if (n < 2 || maxLength < 1)
         return;
 
-    std::vector<uint32_t> leaves(n);
+    std::vector<uint32_t>& leaves = scratch.leaves;
+    std::vector<uint32_t>& list = scratch.list;
+    std::vector<uint32_t>& next = scratch.next;
+    std::vector<uint32_t>& stack = scratch.stack;
+    std::vector<CodeLengthPackage>& pool = scratch.pool;
+    leaves.resize(n);
     for (uint32_t s = 0; s < n; ++s)
         leaves[s] = s;
     std::sort(leaves.begin(), leaves.end(), [counts](uint32_t x, uint32_t y) {
         return counts[x] != counts[y] ? counts[x] < counts[y] : x < y;
     });
 
-    std::vector<Package> pool;
-    pool.reserve(size_t(2) * size_t(maxLength) * n);
-    std::vector<uint32_t> list(leaves), next, stack;
+    // Each round packages at most n items (the list never holds more than
+    // 2n) and the package tree is at most maxLength deep, so nothing below
+    // grows past its reserve.
+    pool.clear();
+    pool.reserve(size_t(maxLength) * n);
     list.reserve(2 * size_t(n));
+    list.assign(leaves.begin(), leaves.end());
     next.reserve(2 * size_t(n));
+    stack.clear();
+    stack.reserve(size_t(maxLength) + 2);
 
     auto weight = [&](uint32_t ref) { return ref < n ? counts[ref] : pool[ref - n].weight; };
 

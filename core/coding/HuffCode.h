@@ -12,11 +12,27 @@ struct HuffCodeListEntry {
     uint32_t code;
 };
 
+// Package-merge item: a leaf (symbol) or a package of two earlier items.
+// References below n are leaves, n and above index the package pool.
+struct CodeLengthPackage {
+    uint64_t weight;
+    uint32_t a, b;
+};
+
+// Working storage of BuildCodeLengths. A caller that builds codes again and
+// again keeps one, which then allocates only when the alphabet grows.
+struct CodeLengthScratch {
+    std::vector<uint32_t> leaves, list, next, stack;
+    std::vector<CodeLengthPackage> pool;
+};
+
 // Optimal code lengths under maxLength (package-merge). Every one of the n
 // symbols gets a length in 1..maxLength, zero counts included, and the set is
 // always complete (Kraft sum exactly 1). Leaves of equal count are ordered by
 // increasing symbol, so the result depends on the counts alone.
 // Needs n >= 2 and 2^maxLength >= n.
+void BuildCodeLengths(uint32_t n, const uint64_t* counts, int32_t maxLength, std::vector<int32_t>& lengths,
+                      CodeLengthScratch& scratch);
 void BuildCodeLengths(uint32_t n, const uint64_t* counts, int32_t maxLength, std::vector<int32_t>& lengths);
 
 // Canonical codes for a length set. False for maxLength >= 32, a length

@@ -14,7 +14,7 @@ bool HuffCoder::BuildFromFrequencies(int32_t n, const uint64_t* counts, bool enc
     if (n != int32_t(alphabetSize) || counts == nullptr)
         return false;
     codeLengths.resize(size_t(n));
-    BuildCodeLengths(uint32_t(n), counts, maxCodeLength, codeLengths);
+    BuildCodeLengths(uint32_t(n), counts, maxCodeLength, codeLengths, lengthScratch_);
     return InitTables(n, codeLengths.data(), encoderOnly);
 }
 
@@ -106,7 +106,7 @@ bool ZL_HUFF_CLASS::InitTables(int32_t n, const int32_t* lengths, bool encoderOn
 {
     if (n != int32_t(kAlphabet) || lengths == nullptr)
         return false;
-    std::vector<HuffCodeListEntry> list;
+    std::vector<HuffCodeListEntry>& list = codeList_;
     if (!AssignCanonicalCodes(kAlphabet, lengths, MaxCodeLength, list))
         return false;
     // stored lengths are outside input: the decoder takes complete codes only

@@ -125,6 +125,10 @@ public:
     std::vector<HuffPairCode> pairTable;
 
 protected:
+    // working storage of the table builds, kept from frame to frame
+    CodeLengthScratch lengthScratch_;
+    std::vector<HuffCodeListEntry> codeList_;
+
     HuffCoder(int32_t size, int32_t bits, int32_t maxLength, int32_t lookup)
         : symbolSize(size), symbolBits(bits), maxCodeLength(maxLength), lookupBits(lookup),
           alphabetSize(uint32_t(1) << bits)

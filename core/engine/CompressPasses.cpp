@@ -10,8 +10,8 @@
 
 namespace zl {
 
-int32_t Zephlane::BuildStageItems(CompressInfo& ci, std::vector<StageItem>& items, int32_t firstKind,
-                                  int32_t lastKind) {
+int32_t Zephlane::BuildStageItems(CompressInfo& ci, int32_t firstKind, int32_t lastKind) {
+    std::vector<StageItem>& items = stageItems;
     const int32_t height = ci.Stream().Height();
     const int32_t bh = plannedBlockHeight;
     int32_t phase = 0;
@@ -168,8 +168,7 @@ void Zephlane::ProcessBlockPass1(CompressInfo& ci, int32_t plane, int32_t band, 
 }
 
 void Zephlane::CompressBlocksPass1(CompressInfo& ci) {
-    std::vector<StageItem> items;
-    const int32_t lastPhase = BuildStageItems(ci, items, STAGE_SPLIT, STAGE_PREDICT);
+    const int32_t lastPhase = BuildStageItems(ci, STAGE_SPLIT, STAGE_PREDICT);
     const PlaneRecord* source = ci.route.converter ? convertedPlanes : internalPlanes;
 
     // residual planes: a source plane in host memory gets its own residual
@@ -202,7 +201,7 @@ void Zephlane::CompressBlocksPass1(CompressInfo& ci) {
     const int32_t planes = ci.route.backend->PlaneCount();
     for (int32_t phase = 0; phase <= lastPhase; ++phase) {
         pool.ParallelFor(bands, [&](int32_t band, int32_t thread) {
-            for (const StageItem& it : items) {
+            for (const StageItem& it : stageItems) {
                 if (it.phase != phase)
                     continue;
                 switch (it.kind) {

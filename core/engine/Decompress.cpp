@@ -100,8 +100,7 @@ void Zephlane::UnpredictBands(CompressInfo& ci, int32_t first, int32_t last, con
         b.UnpredictRows(pending.ref, pending.width, pending.rows, pending.predictor);
 }
 
-bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<int32_t>>& lengths,
-                                int32_t coderCount) {
+bool Zephlane::DecompressBlocks(CompressInfo& ci, int32_t coderCount) {
     // the code tables are built inside the decode loop, so that waking the
     // workers overlaps with building them
     threading::Prelude tables(coderCount);
@@ -109,11 +108,10 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
     const int32_t bits = ci.route.backend->BitDepth();
     auto buildTable = [&](int32_t c, int32_t thread) {
         ScopedStage t(profileStages, STAGE_HUFFTABLES_INIT_DECOMP, thread);
-        if (!coders[size_t(c)]->InitTables(1 << bits, lengths[size_t(c)].data(), false))
+        if (!coders[size_t(c)]->InitTables(1 << bits, frameCodeLengths.data() + (size_t(c) << bits), false))
             tablesOk = false;
     };
-    std::vector<StageItem> items;
-    const int32_t lastPhase = BuildStageItems(ci, items, STAGE_DECODE, STAGE_JOIN);
+    const int32_t lastPhase = BuildStageItems(ci, STAGE_DECODE, STAGE_JOIN);
     const PlaneRecord* set = ci.route.converter ? convertedPlanes : internalPlanes;
     // two bands per work item when bands outnumber threads fourfold, three
     // when twelvefold, so that blocks of one plane decode interleaved
@@ -123,7 +121,7 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
     for (int32_t phase = 0; phase <= lastPhase; ++phase) {
         pool.ParallelFor(count, [&](int32_t item, int32_t thread) {
             const int32_t first = item * group, last = std::min(bands, first + group);
-            for (const StageItem& it : items) {
+            for (const StageItem& it : stageItems) {
                 if (it.phase != phase)
                     continue;
                 switch (it.kind) {
@@ -165,16 +163,15 @@ bool Zephlane::DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<
 int32_t Zephlane::Decompress(CompressInfo& ci) {
     if (!ci.header.Valid() || !ci.compressedData)
         return DECOMPRESS_CORRUPT;
-    std::vector<std::vector<int32_t>> lengths;
     int32_t coderCount = 0;
-    if (int32_t r = ParseFrame(ci, lengths, coderCount))
+    if (int32_t r = ParseFrame(ci, coderCount))
         return r;
     if (ci.Stream().CoderMode() == 2)
         CreateHuffCoders(coderCount, ci.route.backend->BitDepth());
     LayoutFramePlanes(ci);
     PrepareConverterBuffers(ci);
     // a refused table leaves the host planes untouched
-    return DecompressBlocks(ci, lengths, coderCount) ? DECOMPRESS_OK : DECOMPRESS_CORRUPT;
+    return DecompressBlocks(ci, coderCount) ? DECOMPRESS_OK : DECOMPRESS_CORRUPT;
 }
 
 } // namespace zl

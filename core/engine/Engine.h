@@ -176,7 +176,8 @@ private:
     };
     enum StageKind : int32_t { STAGE_SPLIT = 0, STAGE_CONVERT = 1, STAGE_PREDICT = 2, STAGE_JOIN = 3,
                                STAGE_DECODE = 4 };
-    int32_t BuildStageItems(CompressInfo& ci, std::vector<StageItem>& items, int32_t firstKind, int32_t lastKind);
+    // fills stageItems; the last phase
+    int32_t BuildStageItems(CompressInfo& ci, int32_t firstKind, int32_t lastKind);
     void CompressBlocksPass1(CompressInfo& ci);
     void CompressBlocksPass2(CompressInfo& ci);
     uint32_t CompressFinalize(CompressInfo& ci);
@@ -186,13 +187,13 @@ private:
     void ProcessBlockPass1(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* source,
                            int32_t thread);
     void EntropyEncodeBlock(CompressInfo& ci, int32_t block, const PlaneRecord* planes);
-    int32_t ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>& codeLengths, int32_t& coderCount);
+    // reads the stored code lengths into frameCodeLengths
+    int32_t ParseFrame(CompressInfo& ci, int32_t& coderCount);
     int32_t ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t tableStart,
-                           uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
-                           int32_t& coderCount);
-    // lengths: the stored code lengths of each coder, whose tables the first
-    // threads into the loop build; false when a table is refused
-    bool DecompressBlocks(CompressInfo& ci, const std::vector<std::vector<int32_t>>& lengths, int32_t coderCount);
+                           uint32_t frameBlockHeight, int32_t& coderCount);
+    // the first threads into the loop build the coders' tables from
+    // frameCodeLengths; false when a table is refused
+    bool DecompressBlocks(CompressInfo& ci, int32_t coderCount);
     void EntropyDecodeBlock(CompressInfo& ci, int32_t plane, int32_t band, const PlaneRecord* set);
     // every plane's block of bands [first, last), coded blocks interleaved
     void EntropyDecodeBands(CompressInfo& ci, int32_t first, int32_t last, const PlaneRecord* set);
@@ -213,6 +214,11 @@ private:
     int32_t coderPlaneCount = 0; // plane count of the stream the coders belong to
     std::map<int32_t, int32_t> codeLengthLimits;
     std::vector<uint64_t> mergedHistograms[4];
+    // Per-frame lists, sized at the begin and rebuilt in place: the stage
+    // items of a frame's passes, the code lengths a frame stores (2^bits per
+    // coder, decoding only).
+    std::vector<StageItem> stageItems;
+    std::vector<int32_t> frameCodeLengths;
     std::vector<BlockInfo> blocks;
     int32_t plannedBlockHeight = -1; // block height in force: that of the block table
     int32_t bands = 0;

@@ -67,6 +67,11 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
     if (bh != 0 && !BlockHeightFits(bh, ci.route, h.Interlaced()))
         return false;
     PlanBlocks(ci, bh);
+    // the per-frame lists at their largest for this route
+    const ImgProcConverter* converter = ci.route.converter;
+    stageItems.reserve(size_t(2 + (converter ? converter->PassCount() : 0)));
+    if (!ci.encoding && h.CoderMode() == 2)
+        frameCodeLengths.resize(size_t(ci.route.backend->PlaneCount()) << ci.route.backend->BitDepth());
 
     // coders carry over only to a stream of the same plane count and bit
     // depth; blocks of other streams find no coder and are skipped

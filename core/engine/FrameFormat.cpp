@@ -88,8 +88,7 @@ uint32_t Zephlane::CompressFinalize(CompressInfo& ci) {
     return size;
 }
 
-int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>& codeLengths,
-                             int32_t& coderCount) {
+int32_t Zephlane::ParseFrame(CompressInfo& ci, int32_t& coderCount) {
     const StreamHeader& A = ci.Stream();
     if (!CheckDataFormat(ci.hostPlanes, ci.hostFormat, A.Width(), A.Height()))
         return DECOMPRESS_BAD_PLANES;
@@ -110,12 +109,11 @@ int32_t Zephlane::ParseFrame(CompressInfo& ci, std::vector<std::vector<int32_t>>
             return DECOMPRESS_MISMATCH;
         frameBlockHeight = copy.blockHeight;
     }
-    return ParseFrameBody(ci, frame, size, T, frameBlockHeight, codeLengths, coderCount);
+    return ParseFrameBody(ci, frame, size, T, frameBlockHeight, coderCount);
 }
 
 int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_t size, uint64_t T,
-                                 uint32_t frameBlockHeight, std::vector<std::vector<int32_t>>& codeLengths,
-                                 int32_t& coderCount) {
+                                 uint32_t frameBlockHeight, int32_t& coderCount) {
     const StreamHeader& A = ci.Stream();
     const uint32_t bh = frameBlockHeight != 0 ? frameBlockHeight : A.blockHeight;
     // the block height in force is outside input
@@ -174,11 +172,15 @@ int32_t Zephlane::ParseFrameBody(CompressInfo& ci, const uint8_t* frame, uint64_
         }
         pos += n;
         const int32_t alphabet = 1 << bits;
-        codeLengths.resize(size_t(C));
+        // sized at the begin for the plane count; grows only for a context
+        // bound otherwise
+        if (frameCodeLengths.size() < size_t(C) * size_t(alphabet))
+            frameCodeLengths.resize(size_t(C) * size_t(alphabet));
         const uint8_t* p = frame + pos;
         for (int32_t c = 0; c < C; ++c) {
-            codeLengths[size_t(c)].assign(size_t(alphabet), 0);
-            if (!ReadCodeLengthsRle(p, frame + size, codeLengths[size_t(c)].data(), alphabet))
+            int32_t* lengths = frameCodeLengths.data() + size_t(c) * size_t(alphabet);
+            std::fill(lengths, lengths + alphabet, 0);
+            if (!ReadCodeLengthsRle(p, frame + size, lengths, alphabet))
                 return DECOMPRESS_CORRUPT;
         }
         coderCount = C;

@@ -200,12 +200,12 @@ struct ProcessingObjects {
     TImgProcFrontend_Bayer_12_Packed<333> bayerBggr;
 
     // chroma converters
-    ImgProcConverter8_444_to_422 c444to422;
-    ImgProcConverter8_444_to_420 c444to420;
-    ImgProcConverter8_422_to_420 c422to420;
-    ImgProcConverter8_422_to_444 c422to444;
-    ImgProcConverter8_420_to_444 c420to444;
-    ImgProcConverter8_420_to_422 c420to422;
+    ImgProcConverter8<1, 1, 2, 1> c444to422;
+    ImgProcConverter8<1, 1, 2, 2> c444to420;
+    ImgProcConverter8<2, 1, 2, 2> c422to420;
+    ImgProcConverter8<2, 1, 1, 1> c422to444;
+    ImgProcConverter8<2, 2, 1, 1> c420to444;
+    ImgProcConverter8<2, 2, 2, 1> c420to422;
     TImgProcConverter16_422_to_420<10> c16_422to420;
     TImgProcConverter16_420_to_422<10> c16_420to422;
     TImgProcConverter_4xx_to_400<unsigned char, 8, 3, 1, 1> c444to400;

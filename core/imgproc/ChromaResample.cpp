@@ -40,18 +40,17 @@ inline bool Aligned16Words(const void* p, int32_t pitchWords) {
 
 inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
-// (a + 2b + c + 2) >> 2 per lane, exactly: the floor average of a and c,
-// then the rounding-up average with b.
-inline __m128i Filter121Bytes(__m128i a, __m128i b, __m128i c) {
-    const __m128i one = _mm_set1_epi8(1);
-    __m128i ac = _mm_sub_epi8(_mm_avg_epu8(a, c), _mm_and_si128(_mm_xor_si128(a, c), one));
-    return _mm_avg_epu8(ac, b);
-}
-
-inline __m128i Filter121Words(__m128i a, __m128i b, __m128i c) {
-    const __m128i one = _mm_set1_epi16(1);
-    __m128i ac = _mm_sub_epi16(_mm_avg_epu16(a, c), _mm_and_si128(_mm_xor_si128(a, c), one));
-    return _mm_avg_epu16(ac, b);
+// (a + 2b + c + 2) >> 2 per byte or word lane, exactly: the floor average of
+// a and c, then the rounding-up average with b.
+template <typename T>
+inline __m128i Filter121(__m128i a, __m128i b, __m128i c) {
+    if constexpr (sizeof(T) == 1) {
+        __m128i ac = _mm_sub_epi8(_mm_avg_epu8(a, c), _mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi8(1)));
+        return _mm_avg_epu8(ac, b);
+    } else {
+        __m128i ac = _mm_sub_epi16(_mm_avg_epu16(a, c), _mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi16(1)));
+        return _mm_avg_epu16(ac, b);
+    }
 }
 
 // Horizontal [1 2 1] of 32 bytes centred on the even ones; prevOdd carries the
@@ -115,8 +114,8 @@ void ResampleHV121(const uint8_t* src, uint8_t* dst, int32_t sp, int32_t dp, int
         __m128i carry = CarryFirst(uint8_t(V121At(a, b, e, 0)));
         int32_t x = 0;
         for (; x + 32 <= w; x += 32) {
-            __m128i v0 = Filter121Bytes(Load<AL>(a + x), Load<AL>(b + x), Load<AL>(e + x));
-            __m128i v1 = Filter121Bytes(Load<AL>(a + x + 16), Load<AL>(b + x + 16), Load<AL>(e + x + 16));
+            __m128i v0 = Filter121<uint8_t>(Load<AL>(a + x), Load<AL>(b + x), Load<AL>(e + x));
+            __m128i v1 = Filter121<uint8_t>(Load<AL>(a + x + 16), Load<AL>(b + x + 16), Load<AL>(e + x + 16));
             Store<AS>(d + x / 2, Halve121(v0, v1, carry));
         }
         for (int32_t k = x / 2; k < (w + 1) / 2; ++k) {
@@ -130,38 +129,28 @@ void ResampleHV121(const uint8_t* src, uint8_t* dst, int32_t sp, int32_t dp, int
 
 // ---- ResampleV121 -----------------------------------------------------------
 
-template <bool AL, bool AS>
-void ResampleV121(const uint8_t* src, uint8_t* dst, int32_t sp, int32_t dp, int32_t w, int32_t f, int32_t c) {
+// Bytes, or words of which the bits in Mask count.
+template <typename T, T Mask, bool AL, bool AS>
+void ResampleV121(const T* src, T* dst, int32_t sp, int32_t dp, int32_t w, int32_t f, int32_t c) {
     if (w <= 0)
         return;
+    constexpr int32_t lanes = 16 / sizeof(T);
+    auto in = [](const T* p) {
+        if constexpr (Mask == T(~T(0)))
+            return Load<AL>(p);
+        else
+            return _mm_and_si128(Load<AL>(p), _mm_set1_epi16(int16_t(Mask)));
+    };
     for (int32_t y = f / 2; y < (f + c) / 2; ++y) {
-        const uint8_t* a = RowAt(src, sp, std::max(2 * y - 1, 0));
-        const uint8_t* b = RowAt(src, sp, 2 * y);
-        const uint8_t* e = RowAt(src, sp, 2 * y + 1);
-        uint8_t* d = RowAt(dst, dp, y);
+        const T* a = RowAt(src, sp, std::max(2 * y - 1, 0));
+        const T* b = RowAt(src, sp, 2 * y);
+        const T* e = RowAt(src, sp, 2 * y + 1);
+        T* d = RowAt(dst, dp, y);
         int32_t x = 0;
-        for (; x + 16 <= w; x += 16)
-            Store<AS>(d + x, Filter121Bytes(Load<AL>(a + x), Load<AL>(b + x), Load<AL>(e + x)));
+        for (; x + lanes <= w; x += lanes)
+            Store<AS>(d + x, Filter121<T>(in(a + x), in(b + x), in(e + x)));
         for (; x < w; ++x)
-            d[x] = uint8_t(V121At(a, b, e, x));
-    }
-}
-
-template <bool AL, bool AS>
-void ResampleV121_16(const uint16_t* src, uint16_t* dst, int32_t sp, int32_t dp, int32_t w, int32_t f,
-                     int32_t c) {
-    if (w <= 0)
-        return;
-    for (int32_t y = f / 2; y < (f + c) / 2; ++y) {
-        const uint16_t* a = RowAt(src, sp, std::max(2 * y - 1, 0));
-        const uint16_t* b = RowAt(src, sp, 2 * y);
-        const uint16_t* e = RowAt(src, sp, 2 * y + 1);
-        uint16_t* d = RowAt(dst, dp, y);
-        int32_t x = 0;
-        for (; x + 8 <= w; x += 8)
-            Store<AS>(d + x, Filter121Words(Load<AL>(a + x), Load<AL>(b + x), Load<AL>(e + x)));
-        for (; x < w; ++x)
-            d[x] = uint16_t((uint32_t(a[x]) + 2u * b[x] + e[x] + 2u) >> 2);
+            d[x] = T((uint32_t(a[x] & Mask) + 2u * uint32_t(b[x] & Mask) + uint32_t(e[x] & Mask) + 2u) >> 2);
     }
 }
 
@@ -243,25 +232,6 @@ void UpsampleH4Tap(const uint8_t* src, uint8_t* dst, int32_t sp, int32_t dp, int
 
 // ---- UpsampleV4Tap ----------------------------------------------------------
 
-template <bool A>
-void UpsampleV4Tap(uint8_t* plane, int32_t pitch, int32_t w, int32_t n, int32_t f, int32_t c) {
-    if (w <= 0 || n <= 0)
-        return;
-    auto even = [&](int32_t k) -> const uint8_t* { return RowAt(plane, pitch, 2 * std::clamp(k, 0, n - 1)); };
-    for (int32_t i = f; i < f + c; ++i) {
-        const uint8_t* rm = even(i - 1);
-        const uint8_t* r0 = even(i);
-        const uint8_t* r1 = even(i + 1);
-        const uint8_t* r2 = even(i + 2);
-        uint8_t* d = RowAt(plane, pitch, 2 * i + 1);
-        int32_t x = 0;
-        for (; x + 16 <= w; x += 16)
-            Store<A>(d + x, Tap4Bytes(Load<A>(rm + x), Load<A>(r0 + x), Load<A>(r1 + x), Load<A>(r2 + x)));
-        for (; x < w; ++x)
-            d[x] = Tap4Scalar(rm[x], r0[x], r1[x], r2[x]);
-    }
-}
-
 inline __m128i Tap4Dwords(__m128i m1, __m128i p0, __m128i p1, __m128i p2) {
     const __m128i eight = _mm_set1_epi32(8);
     __m128i t = _mm_add_epi32(p0, p1);
@@ -270,34 +240,42 @@ inline __m128i Tap4Dwords(__m128i m1, __m128i p0, __m128i p1, __m128i p2) {
     return _mm_srai_epi32(t, 4);
 }
 
-template <bool A>
-void UpsampleV4Tap16(uint16_t* plane, int32_t pitch, int32_t w, int32_t n, int32_t f, int32_t c) {
+// The 4-tap filter on 8 word lanes in 32 bits, clamped to 0..1023.
+inline __m128i Tap4Words10(__m128i m1, __m128i p0, __m128i p1, __m128i p2) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i lo = Tap4Dwords(_mm_unpacklo_epi16(m1, z), _mm_unpacklo_epi16(p0, z), _mm_unpacklo_epi16(p1, z),
+                            _mm_unpacklo_epi16(p2, z));
+    __m128i up = Tap4Dwords(_mm_unpackhi_epi16(m1, z), _mm_unpackhi_epi16(p0, z), _mm_unpackhi_epi16(p1, z),
+                            _mm_unpackhi_epi16(p2, z));
+    // signed saturation keeps the order, so the clamp stays exact
+    __m128i v = _mm_packs_epi32(lo, up);
+    return _mm_min_epi16(_mm_max_epi16(v, z), _mm_set1_epi16(1023));
+}
+
+// Bytes clamped to 0..255 or words to 0..1023.
+template <typename T, bool A>
+void UpsampleV4Tap(T* plane, int32_t pitch, int32_t w, int32_t n, int32_t f, int32_t c) {
     if (w <= 0 || n <= 0)
         return;
-    const __m128i z = _mm_setzero_si128();
-    const __m128i hi = _mm_set1_epi16(1023);
-    auto even = [&](int32_t k) -> const uint16_t* { return RowAt(plane, pitch, 2 * std::clamp(k, 0, n - 1)); };
+    constexpr int32_t lanes = 16 / sizeof(T);
+    constexpr int hi = sizeof(T) == 1 ? 255 : 1023;
+    auto even = [&](int32_t k) -> const T* { return RowAt(plane, pitch, 2 * std::clamp(k, 0, n - 1)); };
     for (int32_t i = f; i < f + c; ++i) {
-        const uint16_t* rm = even(i - 1);
-        const uint16_t* r0 = even(i);
-        const uint16_t* r1 = even(i + 1);
-        const uint16_t* r2 = even(i + 2);
-        uint16_t* d = RowAt(plane, pitch, 2 * i + 1);
+        const T* rm = even(i - 1);
+        const T* r0 = even(i);
+        const T* r1 = even(i + 1);
+        const T* r2 = even(i + 2);
+        T* d = RowAt(plane, pitch, 2 * i + 1);
         int32_t x = 0;
-        for (; x + 8 <= w; x += 8) {
+        for (; x + lanes <= w; x += lanes) {
             __m128i vm = Load<A>(rm + x), v0 = Load<A>(r0 + x), v1 = Load<A>(r1 + x), v2 = Load<A>(r2 + x);
-            __m128i lo = Tap4Dwords(_mm_unpacklo_epi16(vm, z), _mm_unpacklo_epi16(v0, z),
-                                    _mm_unpacklo_epi16(v1, z), _mm_unpacklo_epi16(v2, z));
-            __m128i up = Tap4Dwords(_mm_unpackhi_epi16(vm, z), _mm_unpackhi_epi16(v0, z),
-                                    _mm_unpackhi_epi16(v1, z), _mm_unpackhi_epi16(v2, z));
-            // signed saturation keeps the order, so the clamp stays exact
-            __m128i v = _mm_packs_epi32(lo, up);
-            Store<A>(d + x, _mm_min_epi16(_mm_max_epi16(v, z), hi));
+            if constexpr (sizeof(T) == 1)
+                Store<A>(d + x, Tap4Bytes(vm, v0, v1, v2));
+            else
+                Store<A>(d + x, Tap4Words10(vm, v0, v1, v2));
         }
-        for (; x < w; ++x) {
-            int32_t v = (9 * (int32_t(r0[x]) + r1[x]) - int32_t(rm[x]) - r2[x] + 8) >> 4;
-            d[x] = uint16_t(Clamp(v, 1023));
-        }
+        for (; x < w; ++x)
+            d[x] = T(Clamp((9 * (int32_t(r0[x]) + r1[x]) - int32_t(rm[x]) - r2[x] + 8) >> 4, hi));
     }
 }
 
@@ -314,21 +292,22 @@ inline void Pick(bool in, bool out, const S* s, D* d, int32_t sp, int32_t dp, in
         K<false, false>::Run(s, d, sp, dp, w, f, c);
 }
 
-#define ZL_KERNEL(Name, Fn)                                                                            \
+#define ZL_KERNEL(Name, ...)                                                                           \
     template <bool AL, bool AS>                                                                        \
     struct Name {                                                                                      \
         template <typename S, typename D>                                                              \
         static void Run(const S* s, D* d, int32_t sp, int32_t dp, int32_t w, int32_t f, int32_t c) {  \
-            Fn<AL, AS>(s, d, sp, dp, w, f, c);                                                         \
+            __VA_ARGS__(s, d, sp, dp, w, f, c);                                                        \
         }                                                                                              \
     };
 
-ZL_KERNEL(KH121, ResampleH121)
-ZL_KERNEL(KHV121, ResampleHV121)
-ZL_KERNEL(KV121, ResampleV121)
-ZL_KERNEL(KV121_16, ResampleV121_16)
-ZL_KERNEL(KDecimate, DecimateRows)
-ZL_KERNEL(KH4Tap, UpsampleH4Tap)
+ZL_KERNEL(KH121, ResampleH121<AL, AS>)
+ZL_KERNEL(KHV121, ResampleHV121<AL, AS>)
+ZL_KERNEL(KV121, ResampleV121<uint8_t, 0xFF, AL, AS>)
+ZL_KERNEL(KV121_16, ResampleV121<uint16_t, 0xFFFF, AL, AS>)
+ZL_KERNEL(KV121_10, ResampleV121<uint16_t, 1023, AL, AS>)
+ZL_KERNEL(KDecimate, DecimateRows<AL, AS>)
+ZL_KERNEL(KH4Tap, UpsampleH4Tap<AL, AS>)
 #undef ZL_KERNEL
 
 } // namespace
@@ -357,6 +336,12 @@ void DispatchResampleV121_16(const uint16_t* src, uint16_t* dst, int32_t srcPitc
                    firstRow, rowCount);
 }
 
+void DispatchResampleV121_10(const uint16_t* src, uint16_t* dst, int32_t srcPitch, int32_t dstPitch,
+                             int32_t width, int32_t, int32_t firstRow, int32_t rowCount) {
+    Pick<KV121_10>(Aligned16Words(src, srcPitch), Aligned16Words(dst, dstPitch), src, dst, srcPitch, dstPitch, width,
+                   firstRow, rowCount);
+}
+
 void DecimateH(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, int32_t width, int32_t,
                int32_t firstRow, int32_t rowCount) {
     Pick<KDecimate>(Aligned16(src, srcPitch), Aligned16(dst, dstPitch), src, dst, srcPitch, dstPitch, width,
@@ -372,17 +357,17 @@ void DispatchUpsampleH4Tap(const uint8_t* src, uint8_t* dst, int32_t srcPitch, i
 void DispatchUpsampleV4Tap(uint8_t* plane, int32_t pitch, int32_t width, int32_t n, int32_t firstRow,
                            int32_t rowCount) {
     if (Aligned16(plane, pitch))
-        UpsampleV4Tap<true>(plane, pitch, width, n, firstRow, rowCount);
+        UpsampleV4Tap<uint8_t, true>(plane, pitch, width, n, firstRow, rowCount);
     else
-        UpsampleV4Tap<false>(plane, pitch, width, n, firstRow, rowCount);
+        UpsampleV4Tap<uint8_t, false>(plane, pitch, width, n, firstRow, rowCount);
 }
 
 void DispatchUpsampleV4Tap16(uint16_t* plane, int32_t pitch, int32_t width, int32_t n, int32_t firstRow,
                              int32_t rowCount) {
     if (Aligned16Words(plane, pitch))
-        UpsampleV4Tap16<true>(plane, pitch, width, n, firstRow, rowCount);
+        UpsampleV4Tap<uint16_t, true>(plane, pitch, width, n, firstRow, rowCount);
     else
-        UpsampleV4Tap16<false>(plane, pitch, width, n, firstRow, rowCount);
+        UpsampleV4Tap<uint16_t, false>(plane, pitch, width, n, firstRow, rowCount);
 }
 
 } // namespace zl

@@ -28,6 +28,9 @@ void DispatchResampleV121(const uint8_t* src, uint8_t* dst, int32_t srcPitch, in
                           int32_t height, int32_t firstRow, int32_t rowCount);
 void DispatchResampleV121_16(const uint16_t* src, uint16_t* dst, int32_t srcPitch, int32_t dstPitch,
                              int32_t width, int32_t height, int32_t firstRow, int32_t rowCount);
+// ResampleV121 on the low 10 bits of each input word (the others ignored).
+void DispatchResampleV121_10(const uint16_t* src, uint16_t* dst, int32_t srcPitch, int32_t dstPitch,
+                             int32_t width, int32_t height, int32_t firstRow, int32_t rowCount);
 void DecimateH(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, int32_t width,
                int32_t height, int32_t firstRow, int32_t rowCount);
 void DispatchUpsampleH4Tap(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, int32_t width,

@@ -9,143 +9,84 @@ namespace zl {
 
 namespace {
 
-void SetUp(ImgProcConverter& c, const ImgProcBackend* src, const ImgProcBackend* dst, int32_t passes) {
-    c.srcBackend = src;
-    c.dstBackend = dst;
-    c.filtered = true;
-    c.convertPlane[0] = 0;
-    c.convertPlane[1] = 1;
-    c.convertPlane[2] = 1;
-    c.convertPlane[3] = 0;
-    c.numPasses = passes;
-}
-
 // Rows of a vertically halved plane that belong to a band of frame rows.
-inline int32_t HalfFirst(RowRange r) { return r.firstRow / 2; }
-inline int32_t HalfCount(RowRange r) { return (r.firstRow + r.rowCount) / 2 - r.firstRow / 2; }
+inline RowRange Halved(RowRange r) { return {r.firstRow / 2, (r.firstRow + r.rowCount) / 2 - r.firstRow / 2}; }
 
-inline uint8_t* At(const PlaneRef& p, int32_t row) { return p.data + ptrdiff_t(row) * p.stride; }
+// Each destination row from the source row of the same index, resampled
+// across only: halved (filtered or decimated), doubled or copied.
+template <int SrcX, int DstX>
+void ConvertAcross(bool filtered, const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t h,
+                   RowRange r) {
+    if constexpr (SrcX < DstX) {
+        if (filtered)
+            DispatchResampleH121(s, d, sp, dp, w, h, r.firstRow, r.rowCount);
+        else
+            DecimateH(s, d, sp, dp, w, h, r.firstRow, r.rowCount);
+    } else if constexpr (SrcX > DstX) {
+        DispatchUpsampleH4Tap(s, d, sp, dp, w, h, r.firstRow, r.rowCount);
+    } else if (w > 0) {
+        for (int32_t y = r.firstRow; y < r.firstRow + r.rowCount; ++y)
+            std::memcpy(d + ptrdiff_t(y) * dp, s + ptrdiff_t(y) * sp, size_t(w));
+    }
+}
 
 } // namespace
 
-// ---- 4:4:4 -> 4:2:2 ---------------------------------------------------------
-
-ImgProcConverter8_444_to_422::ImgProcConverter8_444_to_422() { SetUp(*this, &src_, &dst_, 1); }
-
-void ImgProcConverter8_444_to_422::PassRowGranularity(int32_t, int32_t* rows) const { *rows = 1; }
-
-void ImgProcConverter8_444_to_422::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t) const {
-    for (int i = 1; i <= 2; ++i) {
-        if (filtered)
-            DispatchResampleH121(src[i].data, dst[i].data, src[i].stride, dst[i].stride, width, height,
-                                 rows.firstRow, rows.rowCount);
-        else
-            DecimateH(src[i].data, dst[i].data, src[i].stride, dst[i].stride, width, height, rows.firstRow,
-                      rows.rowCount);
-    }
+template <int SrcX, int SrcY, int DstX, int DstY>
+ImgProcConverter8<SrcX, SrcY, DstX, DstY>::ImgProcConverter8() {
+    srcBackend = &src_;
+    dstBackend = &dst_;
+    filtered = true;
+    convertPlane[1] = convertPlane[2] = 1;
+    numPasses = SrcY > DstY ? 2 : 1;
 }
 
-// ---- 4:4:4 -> 4:2:0 ---------------------------------------------------------
-
-ImgProcConverter8_444_to_420::ImgProcConverter8_444_to_420() { SetUp(*this, &src_, &dst_, 1); }
-
-void ImgProcConverter8_444_to_420::PassRowGranularity(int32_t, int32_t* rows) const { *rows = filtered ? 0 : 1; }
-
-void ImgProcConverter8_444_to_420::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t) const {
-    for (int i = 1; i <= 2; ++i) {
-        if (filtered)
-            DispatchResampleHV121(src[i].data, dst[i].data, src[i].stride, dst[i].stride, width, height,
-                                  rows.firstRow, rows.rowCount);
-        else // even rows only: the doubled pitch skips the odd ones
-            DecimateH(src[i].data, dst[i].data, 2 * src[i].stride, dst[i].stride, width, height / 2,
-                      HalfFirst(rows), HalfCount(rows));
-    }
-}
-
-// ---- 4:2:2 -> 4:2:0 ---------------------------------------------------------
-
-ImgProcConverter8_422_to_420::ImgProcConverter8_422_to_420() { SetUp(*this, &src_, &dst_, 1); }
-
-void ImgProcConverter8_422_to_420::PassRowGranularity(int32_t, int32_t* rows) const { *rows = filtered ? 0 : 1; }
-
-void ImgProcConverter8_422_to_420::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t) const {
-    const int32_t cw = width / 2;
-    for (int i = 1; i <= 2; ++i) {
-        if (filtered) {
-            DispatchResampleV121(src[i].data, dst[i].data, src[i].stride, dst[i].stride, cw, height,
-                                 rows.firstRow, rows.rowCount);
-        } else if (cw > 0) {
-            const int32_t y0 = HalfFirst(rows), y1 = y0 + HalfCount(rows);
-            for (int32_t y = y0; y < y1; ++y)
-                std::memcpy(At(dst[i], y), At(src[i], 2 * y), size_t(cw));
-        }
-    }
-}
-
-// ---- 4:2:2 -> 4:4:4 ---------------------------------------------------------
-
-ImgProcConverter8_422_to_444::ImgProcConverter8_422_to_444() { SetUp(*this, &src_, &dst_, 1); }
-
-void ImgProcConverter8_422_to_444::PassRowGranularity(int32_t, int32_t* rows) const { *rows = 1; }
-
-void ImgProcConverter8_422_to_444::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t) const {
-    for (int i = 1; i <= 2; ++i)
-        DispatchUpsampleH4Tap(src[i].data, dst[i].data, src[i].stride, dst[i].stride, width / 2, height,
-                              rows.firstRow, rows.rowCount);
-}
-
-// ---- 4:2:0 -> 4:4:4 ---------------------------------------------------------
-
-ImgProcConverter8_420_to_444::ImgProcConverter8_420_to_444() { SetUp(*this, &src_, &dst_, 2); }
-
-void ImgProcConverter8_420_to_444::PassRowGranularity(int32_t pass, int32_t* rows) const {
-    if (pass == 0)
-        *rows = 1;
-    else if (pass == 1)
-        *rows = 0;
-}
-
-void ImgProcConverter8_420_to_444::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t pass) const {
-    for (int i = 1; i <= 2; ++i) {
+template <int SrcX, int SrcY, int DstX, int DstY>
+void ImgProcConverter8<SrcX, SrcY, DstX, DstY>::PassRowGranularity(int32_t pass, int32_t* rows) const {
+    if constexpr (SrcY > DstY) {
         if (pass == 0)
-            DispatchUpsampleH4Tap(src[i].data, dst[i].data, src[i].stride, 2 * dst[i].stride, width / 2,
-                                  height / 2, HalfFirst(rows), HalfCount(rows));
-        else
-            DispatchUpsampleV4Tap(dst[i].data, dst[i].stride, width, height / 2, HalfFirst(rows),
-                                  HalfCount(rows));
+            *rows = 1;
+        else if (pass == 1)
+            *rows = 0;
+    } else {
+        *rows = SrcY < DstY && filtered ? 0 : 1;
     }
 }
 
-// ---- 4:2:0 -> 4:2:2 ---------------------------------------------------------
-
-ImgProcConverter8_420_to_422::ImgProcConverter8_420_to_422() { SetUp(*this, &src_, &dst_, 2); }
-
-void ImgProcConverter8_420_to_422::PassRowGranularity(int32_t pass, int32_t* rows) const {
-    if (pass == 0)
-        *rows = 1;
-    else if (pass == 1)
-        *rows = 0;
-}
-
-void ImgProcConverter8_420_to_422::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4], int32_t width,
-                                                   int32_t height, RowRange rows, int32_t pass) const {
-    const int32_t cw = width / 2;
+template <int SrcX, int SrcY, int DstX, int DstY>
+void ImgProcConverter8<SrcX, SrcY, DstX, DstY>::ConvertRowRange(const PlaneRef src[4], const PlaneRef dst[4],
+                                                                int32_t width, int32_t height, RowRange rows,
+                                                                int32_t pass) const {
+    constexpr bool halveV = SrcY < DstY, doubleV = SrcY > DstY;
+    const RowRange half = Halved(rows);
     for (int i = 1; i <= 2; ++i) {
-        if (pass == 0) {
-            if (cw <= 0)
-                continue;
-            const int32_t y0 = HalfFirst(rows), y1 = y0 + HalfCount(rows);
-            for (int32_t y = y0; y < y1; ++y)
-                std::memcpy(At(dst[i], 2 * y), At(src[i], y), size_t(cw));
+        const PlaneRef& s = src[i];
+        const PlaneRef& d = dst[i];
+        if (doubleV && pass != 0) {
+            DispatchUpsampleV4Tap(d.data, d.stride, width / DstX, height / 2, half.firstRow, half.rowCount);
+        } else if (halveV && filtered) {
+            if constexpr (SrcX < DstX)
+                DispatchResampleHV121(s.data, d.data, s.stride, d.stride, width, height, rows.firstRow,
+                                      rows.rowCount);
+            else
+                DispatchResampleV121(s.data, d.data, s.stride, d.stride, width / SrcX, height, rows.firstRow,
+                                     rows.rowCount);
         } else {
-            DispatchUpsampleV4Tap(dst[i].data, dst[i].stride, cw, height / 2, HalfFirst(rows), HalfCount(rows));
+            // one source row per destination row: a vertical halving reads
+            // the even source rows, a doubling writes the even destination rows
+            constexpr bool v = halveV || doubleV;
+            ConvertAcross<SrcX, DstX>(filtered, s.data, d.data, halveV ? 2 * s.stride : s.stride,
+                                      doubleV ? 2 * d.stride : d.stride, width / SrcX, v ? height / 2 : height,
+                                      v ? half : rows);
         }
     }
 }
+
+template class ImgProcConverter8<1, 1, 2, 1>;
+template class ImgProcConverter8<1, 1, 2, 2>;
+template class ImgProcConverter8<2, 1, 2, 2>;
+template class ImgProcConverter8<2, 1, 1, 1>;
+template class ImgProcConverter8<2, 2, 1, 1>;
+template class ImgProcConverter8<2, 2, 2, 1>;
 
 } // namespace zl

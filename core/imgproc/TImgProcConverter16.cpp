@@ -1,7 +1,7 @@
 #include "imgproc/TImgProcConverter16.h"
 #include <cstddef>
 #include <cstring>
-#include "imgproc/TImgProcConverter16Kernels.h"
+#include "imgproc/ChromaResample.h"
 
 namespace zl {
 namespace {
@@ -10,50 +10,36 @@ inline uint16_t* Words(uint8_t* p) { return reinterpret_cast<uint16_t*>(p); }
 
 } // namespace
 
-template <int Bits>
-void TImgProcConverter16_422_to_420<Bits>::PassRowGranularity(int32_t, int32_t* rows) const {
-    *rows = 0;
-}
-
-template <int Bits>
-void TImgProcConverter16_422_to_420<Bits>::ConvertRowRange(const PlaneRef source[4], const PlaneRef destination[4],
-                                                          int32_t frameWidth, int32_t frameHeight,
-                                                          RowRange range, int32_t) const {
-    for (int i = 1; i <= 2; ++i)
-        resample16::ResampleV121(Words(source[i].data), Words(destination[i].data), source[i].stride / 2,
-                                 destination[i].stride / 2, frameWidth / 2, frameHeight, range.firstRow,
-                                 range.rowCount);
-}
-
-template <int Bits>
-void TImgProcConverter16_420_to_422<Bits>::PassRowGranularity(int32_t pass, int32_t* rows) const {
-    if (pass == 0)
+template <int Bits, int SrcY, int DstY>
+void TImgProcConverter16<Bits, SrcY, DstY>::PassRowGranularity(int32_t pass, int32_t* rows) const {
+    if constexpr (SrcY < DstY)
+        *rows = 0;
+    else if (pass == 0)
         *rows = 1;
     else if (pass == 1)
         *rows = 0;
 }
 
-template <int Bits>
-void TImgProcConverter16_420_to_422<Bits>::ConvertRowRange(const PlaneRef source[4], const PlaneRef destination[4],
-                                                          int32_t frameWidth, int32_t frameHeight,
-                                                          RowRange range, int32_t pass) const {
-    const int32_t f = range.firstRow, c = range.rowCount;
+template <int Bits, int SrcY, int DstY>
+void TImgProcConverter16<Bits, SrcY, DstY>::ConvertRowRange(const PlaneRef source[4], const PlaneRef destination[4],
+                                                           int32_t frameWidth, int32_t frameHeight, RowRange range,
+                                                           int32_t pass) const {
+    const int32_t f = range.firstRow, c = range.rowCount, cw = frameWidth / 2;
     for (int i = 1; i <= 2; ++i) {
-        if (pass == 0) {
-            const size_t bytes = size_t(frameWidth / 2) * 2;
-            if (frameWidth / 2 <= 0)
-                continue;
+        const PlaneRef& s = source[i];
+        const PlaneRef& d = destination[i];
+        if constexpr (SrcY < DstY) {
+            DispatchResampleV121_10(Words(s.data), Words(d.data), s.stride / 2, d.stride / 2, cw, frameHeight, f, c);
+        } else if (pass != 0) {
+            DispatchUpsampleV4Tap16(Words(d.data), d.stride / 2, cw, frameHeight / 2, f / 2, c / 2);
+        } else if (cw > 0) {
             for (int32_t r = f; r < f + c; r += 2)
-                std::memcpy(destination[i].data + ptrdiff_t(r) * destination[i].stride,
-                            source[i].data + ptrdiff_t(r / 2) * source[i].stride, bytes);
-        } else {
-            resample16::UpsampleV4Tap(Words(destination[i].data), destination[i].stride / 2, frameWidth / 2,
-                                      frameHeight / 2, f / 2, c / 2);
+                std::memcpy(d.data + ptrdiff_t(r) * d.stride, s.data + ptrdiff_t(r / 2) * s.stride, size_t(cw) * 2);
         }
     }
 }
 
-template class TImgProcConverter16_422_to_420<10>;
-template class TImgProcConverter16_420_to_422<10>;
+template class TImgProcConverter16<10, 1, 2>;
+template class TImgProcConverter16<10, 2, 1>;
 
 } // namespace zl

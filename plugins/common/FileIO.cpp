@@ -112,11 +112,14 @@ bool PosixFile::seek(uint64_t position) {
     return lseek(fd_, off_t(position), SEEK_SET) == off_t(position);
 }
 
-uint32_t PosixFile::read(void* buffer, uint32_t n) {
-    auto* p = static_cast<uint8_t*>(buffer);
+namespace {
+
+// n bytes through read or write, partial transfers continued; the count moved
+// before an error or the end
+template <class Byte, class Transfer> uint32_t Whole(int fd, Byte* p, uint32_t n, Transfer transfer) {
     uint32_t done = 0;
-    while (fd_ >= 0 && done < n) {
-        ssize_t r = ::read(fd_, p + done, n - done);
+    while (fd >= 0 && done < n) {
+        ssize_t r = transfer(fd, p + done, n - done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -126,18 +129,12 @@ uint32_t PosixFile::read(void* buffer, uint32_t n) {
     return done;
 }
 
+} // namespace
+
+uint32_t PosixFile::read(void* buffer, uint32_t n) { return Whole(fd_, static_cast<uint8_t*>(buffer), n, ::read); }
+
 uint32_t PosixFile::write(const void* buffer, uint32_t n) {
-    auto* p = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (fd_ >= 0 && done < n) {
-        ssize_t r = ::write(fd_, p + done, n - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += uint32_t(r);
-    }
-    return done;
+    return Whole(fd_, static_cast<const uint8_t*>(buffer), n, ::write);
 }
 #endif
 

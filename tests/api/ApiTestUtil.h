@@ -1,8 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "support/TestData.h"
@@ -33,6 +36,22 @@ inline const ZephlaneFrameType* AsType(const ZephlaneFrameTypeEx& e) {
     return reinterpret_cast<const ZephlaneFrameType*>(&e);
 }
 inline ZephlaneFrameType* AsType(ZephlaneFrameTypeEx& e) { return reinterpret_cast<ZephlaneFrameType*>(&e); }
+
+// A route of a parameterised test: host layout, compressed format, frame size.
+struct RouteCase {
+    const char* name;
+    int32_t host, comp, w, h;
+};
+inline void PrintTo(const RouteCase& r, std::ostream* os) { *os << r.name; }
+
+// a test name made of a case's name: every character but letters and digits
+// becomes '_'
+inline std::string CaseName(const char* name) {
+    std::string s;
+    for (const char* p = name; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return s;
+}
 
 // A host frame in the codec's default plane layout.
 struct HostFrame {

@@ -3,83 +3,14 @@
 // same handle then begins, compresses and decodes as if nothing had happened.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cctype>
-#include <cstdlib>
-#include <string>
-#include <new>
-#include <thread>
-
 #include "api/ApiTestUtil.h"
-
-namespace {
-
-// Allocations left before one fails (-1: none fails); or, with a thread set,
-// the first allocation on any other thread fails.
-std::atomic<int64_t> g_countdown{-1};
-std::atomic<bool> g_offThread{false};
-std::thread::id g_owner;
-std::atomic<int64_t> g_failed{0};
-
-void* Allocate(size_t n) {
-    if (g_countdown.load(std::memory_order_relaxed) >= 0 && g_countdown.fetch_sub(1) == 0) {
-        g_failed.fetch_add(1);
-        throw std::bad_alloc();
-    }
-    if (g_offThread.load(std::memory_order_relaxed) && std::this_thread::get_id() != g_owner &&
-        g_offThread.exchange(false)) {
-        g_failed.fetch_add(1);
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void ArmCountdown(int64_t n) {
-    g_failed = 0;
-    g_countdown = n;
-}
-void ArmOffThread() {
-    g_failed = 0;
-    g_owner = std::this_thread::get_id();
-    g_offThread = true;
-}
-// true when an allocation failed since the arming
-bool Disarm() {
-    g_countdown = -1;
-    g_offThread = false;
-    return g_failed.load() != 0;
-}
-
-} // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "support/AllocationHooks.h"
 
 namespace {
 
 using namespace zltest;
 
-struct Route {
-    const char* name;
-    int32_t host, comp, w, h;
-};
-void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+using Route = RouteCase;
 
 // a converter route, a 10-bit route and a four-plane route
 const Route kRoutes[] = {
@@ -221,11 +152,6 @@ TEST_P(AllocationFailure, DecompressAnswersErrorAndHandleGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, AllocationFailure, testing::ValuesIn(kRoutes),
-                         [](const testing::TestParamInfo<Route>& i) {
-                             std::string s;
-                             for (const char* p = i.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+                         [](const testing::TestParamInfo<Route>& i) { return CaseName(i.param.name); });
 
 } // namespace

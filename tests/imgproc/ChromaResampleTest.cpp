@@ -13,6 +13,7 @@
 
 #include "imgproc/ChromaResample.h"
 #include "imgproc/ChromaResampleReference.h"
+#include "imgproc/YuvpReference.h"
 #include "support/TestData.h"
 
 namespace {
@@ -201,47 +202,33 @@ void CheckTwoPlane(const TwoPlaneKernel<T>& k, const Layout* layouts, size_t lay
     }
 }
 
+// A scalar form (which takes no height) in the kernels' signature.
+template <typename T, auto Ref>
+void Scalar(const T* s, T* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
+    Ref(s, d, sp, dp, w, f, c);
+}
+
 TEST(ChromaResample, TwoPlaneKernelsMatchScalarForms) {
-    using zltest::ref::Row;
+    namespace ref = zltest::ref;
     const TwoPlaneKernel<uint8_t> kernels[] = {
-        {"H121", zl::DispatchResampleH121,
-         [](const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-             zltest::ref::H121(s, d, sp, dp, w, f, c);
-         },
-         false, Half},
-        {"HV121", zl::DispatchResampleHV121,
-         [](const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-             zltest::ref::HV121(s, d, sp, dp, w, f, c);
-         },
-         true, Half},
-        {"V121", zl::DispatchResampleV121,
-         [](const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-             zltest::ref::V121(s, d, sp, dp, w, f, c);
-         },
-         true, Same},
-        {"DecimateH", zl::DecimateH,
-         [](const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-             zltest::ref::Decimate(s, d, sp, dp, w, f, c);
-         },
-         false, Half},
-        {"H4Tap", zl::DispatchUpsampleH4Tap,
-         [](const uint8_t* s, uint8_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-             zltest::ref::H4Tap(s, d, sp, dp, w, f, c);
-         },
-         false, Twice},
+        {"H121", zl::DispatchResampleH121, Scalar<uint8_t, ref::H121>, false, Half},
+        {"HV121", zl::DispatchResampleHV121, Scalar<uint8_t, ref::HV121>, true, Half},
+        {"V121", zl::DispatchResampleV121, Scalar<uint8_t, ref::V121<uint8_t>>, true, Same},
+        {"DecimateH", zl::DecimateH, Scalar<uint8_t, ref::Decimate>, false, Half},
+        {"H4Tap", zl::DispatchUpsampleH4Tap, Scalar<uint8_t, ref::H4Tap>, false, Twice},
     };
     for (const auto& k : kernels)
         CheckTwoPlane(k, kLayouts8, std::size(kLayouts8), 255);
 
-    const TwoPlaneKernel<uint16_t> v121w{
-        "V121_16", zl::DispatchResampleV121_16,
-        [](const uint16_t* s, uint16_t* d, int32_t sp, int32_t dp, int32_t w, int32_t, int32_t f, int32_t c) {
-            zltest::ref::V121(s, d, sp, dp, w, f, c);
-        },
-        true, Same};
+    const TwoPlaneKernel<uint16_t> v121w{"V121_16", zl::DispatchResampleV121_16,
+                                         Scalar<uint16_t, ref::V121<uint16_t>>, true, Same};
     CheckTwoPlane(v121w, kLayouts16, std::size(kLayouts16), 1023);
     // exact for every 16-bit input, not only 10-bit samples
     CheckTwoPlane(v121w, kLayouts16, 2, 65535);
+    // the bits above the 10-bit sample do not count
+    const TwoPlaneKernel<uint16_t> v121m{"V121_10", zl::DispatchResampleV121_10, Scalar<uint16_t, zltest::RefV121>,
+                                         true, Same};
+    CheckTwoPlane(v121m, kLayouts16, std::size(kLayouts16), 65535);
 }
 
 template <typename T>

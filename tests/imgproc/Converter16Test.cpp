@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "imgproc/ChromaResample.h"
 #include "imgproc/TImgProcConverter16.h"
-#include "imgproc/TImgProcConverter16Kernels.h"
 #include "imgproc/YuvpReference.h"
 #include "support/TestData.h"
 
@@ -60,7 +60,7 @@ TEST(Converter16Kernels, ResampleV121MatchesReferenceForEveryLayout) {
             WordPlane ref(h / 2, dst.pitch, g.dstOffset);
             std::memcpy(ref.base, dst.base, size_t(h / 2) * dp * 2);
             for (auto [f, c] : {std::pair{0, 12}, {4, 6}, {2, 2}, {6, 3}}) {
-                zl::resample16::ResampleV121(src.row0, dst.row0, src.pitch, dst.pitch, w, h, f, c);
+                zl::DispatchResampleV121_10(src.row0, dst.row0, src.pitch, dst.pitch, w, h, f, c);
                 RefV121(src.row0, ref.row0, src.pitch, ref.pitch, w, f, c);
             }
             ASSERT_EQ(dst.Copy(), ref.Copy()) << "width " << w << " offsets " << g.srcOffset << "/" << g.dstOffset;
@@ -80,7 +80,7 @@ TEST(Converter16Kernels, UpsampleV4TapMatchesReferenceForEveryLayout) {
                 WordPlane ref(2 * n, p.pitch, g.srcOffset);
                 std::memcpy(ref.base, p.base, size_t(2 * n) * pitch * 2);
                 for (auto [f, c] : {std::pair{0, n}, {n - 1, 1}, {n / 2, n - n / 2}}) {
-                    zl::resample16::UpsampleV4Tap(p.row0, p.pitch, w, n, f, c);
+                    zl::DispatchUpsampleV4Tap16(p.row0, p.pitch, w, n, f, c);
                     RefV4Tap(ref.row0, ref.pitch, w, n, f, c);
                 }
                 ASSERT_EQ(p.Copy(), ref.Copy()) << "width " << w << " n " << n;
@@ -95,7 +95,7 @@ TEST(Converter16Kernels, NumericCases) {
         uint16_t p[8 * 8];
         for (int k = 0; k < 4; ++k)
             std::fill_n(p + 2 * k * 8, 8, uint16_t(k == 0 || k == 3 ? a : b));
-        zl::resample16::UpsampleV4Tap(p, 8, 8, 4, 0, 4);
+        zl::DispatchUpsampleV4Tap16(p, 8, 8, 4, 0, 4);
         EXPECT_EQ(p[3 * 8 + 5], expect);
         // last odd row: (17 * R(n-1) - R(n-2) + 8) >> 4
         EXPECT_EQ(p[7 * 8], std::clamp((17 * a - b + 8) >> 4, 0, 1023));
@@ -104,21 +104,21 @@ TEST(Converter16Kernels, NumericCases) {
     uint16_t one[2 * 9];
     for (int x = 0; x < 9; ++x)
         one[x] = uint16_t(100 * x);
-    zl::resample16::UpsampleV4Tap(one, 9, 9, 1, 0, 1);
+    zl::DispatchUpsampleV4Tap16(one, 9, 9, 1, 0, 1);
     EXPECT_TRUE(std::equal(one, one + 9, one + 9));
 
     // [1 2 1]: constants keep their value; row 0 stands in for row -1
     uint16_t s[4 * 10], d[2 * 10];
     std::fill_n(s, 40, uint16_t(1023));
-    zl::resample16::ResampleV121(s, d, 10, 10, 10, 4, 0, 4);
+    zl::DispatchResampleV121_10(s, d, 10, 10, 10, 4, 0, 4);
     EXPECT_TRUE(std::all_of(d, d + 20, [](uint16_t v) { return v == 1023; }));
     std::fill_n(s, 10, uint16_t(100));
     std::fill_n(s + 10, 10, uint16_t(0));
-    zl::resample16::ResampleV121(s, d, 10, 10, 10, 4, 0, 2);
+    zl::DispatchResampleV121_10(s, d, 10, 10, 10, 4, 0, 2);
     EXPECT_TRUE(std::all_of(d, d + 10, [](uint16_t v) { return v == 75; }));
     // words are taken modulo 1024
     std::fill_n(s, 40, uint16_t(0xFC00 | 300));
-    zl::resample16::ResampleV121(s, d, 10, 10, 10, 4, 0, 4);
+    zl::DispatchResampleV121_10(s, d, 10, 10, 10, 4, 0, 4);
     EXPECT_TRUE(std::all_of(d, d + 20, [](uint16_t v) { return v == 300; }));
 }
 

@@ -3,6 +3,7 @@
 // the whole plane at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "imgproc/ChromaResampleReference.h"
@@ -20,12 +21,12 @@ using zltest::TestFrame;
 enum class Kind { C444_422, C444_420, C422_420, C422_444, C420_444, C420_422 };
 
 struct Converters {
-    zl::ImgProcConverter8_444_to_422 c444_422;
-    zl::ImgProcConverter8_444_to_420 c444_420;
-    zl::ImgProcConverter8_422_to_420 c422_420;
-    zl::ImgProcConverter8_422_to_444 c422_444;
-    zl::ImgProcConverter8_420_to_444 c420_444;
-    zl::ImgProcConverter8_420_to_422 c420_422;
+    zl::ImgProcConverter8<1, 1, 2, 1> c444_422;
+    zl::ImgProcConverter8<1, 1, 2, 2> c444_420;
+    zl::ImgProcConverter8<2, 1, 2, 2> c422_420;
+    zl::ImgProcConverter8<2, 1, 1, 1> c422_444;
+    zl::ImgProcConverter8<2, 2, 1, 1> c420_444;
+    zl::ImgProcConverter8<2, 2, 2, 1> c420_422;
     ImgProcConverter& Get(Kind k) {
         switch (k) {
         case Kind::C444_422: return c444_422;
@@ -161,40 +162,51 @@ TEST(Converter8, Members) {
 TEST(Converter8, BandedFramesEqualWholePlaneConversion) {
     Converters cs;
     Rng rng(0xC0117E47u);
-    const struct { int w, h; } sizes[] = {{64, 28}, {70, 92}, {6, 56}, {130, 120}};
+    // odd heights and block heights only where no plane set halves the rows
+    const struct { int w, h; } sizes[] = {{64, 28}, {70, 92}, {6, 56}, {130, 120}, {70, 45}, {34, 9}};
     const DriverOptions runs[] = {{1, false, false}, {1, false, true}, {8, false, false}};
+    // block heights beside the default: small ones (odd where no plane set
+    // halves the rows) and one above every frame height (a single band)
+    const int otherBlockHeights[] = {2, 3, 4, 6, 1024};
     for (Kind k : kAll) {
         ImgProcConverter& conv = cs.Get(k);
+        const int subY = std::max(conv.srcBackend->SubsamplingY(), conv.dstBackend->SubsamplingY());
         for (bool filtered : {true, false}) {
             for (auto sz : sizes) {
                 for (bool interlaced : {false, true}) {
-                    for (int align = 0; align < 4; ++align) {
-                        for (DriverOptions opt : runs) {
-                            if (opt.threads > 1 && align != 1)
-                                continue; // threads on one layout: aligned source, host-like target
-                            opt.interlaced = interlaced;
-                            SCOPED_TRACE(std::string(Name(k)) + (filtered ? " filtered " : " plain ") +
-                                         std::to_string(sz.w) + "x" + std::to_string(sz.h) +
-                                         (interlaced ? " interlaced" : "") + " align " + std::to_string(align) +
-                                         " threads " + std::to_string(opt.threads) +
-                                         (opt.reverse ? " reverse" : ""));
-                            const bool srcAligned = align & 1, dstAligned = align & 2;
-                            TestFrame pristine(*conv.srcBackend, sz.w, sz.h, srcAligned, rng);
-                            TestFrame work(*conv.srcBackend, sz.w, sz.h, srcAligned, rng);
-                            TestFrame got(*conv.dstBackend, sz.w, sz.h, dstAligned, rng);
-                            TestFrame want(*conv.dstBackend, sz.w, sz.h, dstAligned, rng);
-                            for (int i = 0; i < 3; ++i)
-                                want.Assign(i, got.Bytes(i));
-                            ReferenceFrame(k, filtered, pristine, want, sz.w, sz.h, interlaced);
-                            conv.filtered = filtered;
-                            RunBanded(conv, pristine, work, got, sz.w, sz.h, opt);
-                            conv.filtered = true;
-                            for (int i = 0; i < 3; ++i)
-                                ASSERT_EQ(got.Bytes(i), want.Bytes(i)) << "plane " << i;
-                            ASSERT_TRUE(got.Intact());
-                            ASSERT_TRUE(work.Intact());
-                        }
-                    }
+                    const int rowStep = subY * (interlaced ? 2 : 1);
+                    if (sz.h % rowStep != 0)
+                        continue;
+                    auto check = [&](DriverOptions opt, int align) {
+                        opt.interlaced = interlaced;
+                        SCOPED_TRACE(std::string(Name(k)) + (filtered ? " filtered " : " plain ") +
+                                     std::to_string(sz.w) + "x" + std::to_string(sz.h) +
+                                     (interlaced ? " interlaced" : "") + " block " +
+                                     std::to_string(opt.blockHeight) + " align " + std::to_string(align) +
+                                     " threads " + std::to_string(opt.threads) + (opt.reverse ? " reverse" : ""));
+                        const bool srcAligned = align & 1, dstAligned = align & 2;
+                        TestFrame pristine(*conv.srcBackend, sz.w, sz.h, srcAligned, rng);
+                        TestFrame work(*conv.srcBackend, sz.w, sz.h, srcAligned, rng);
+                        TestFrame got(*conv.dstBackend, sz.w, sz.h, dstAligned, rng);
+                        TestFrame want(*conv.dstBackend, sz.w, sz.h, dstAligned, rng);
+                        for (int i = 0; i < 3; ++i)
+                            want.Assign(i, got.Bytes(i));
+                        ReferenceFrame(k, filtered, pristine, want, sz.w, sz.h, interlaced);
+                        conv.filtered = filtered;
+                        RunBanded(conv, pristine, work, got, sz.w, sz.h, opt);
+                        conv.filtered = true;
+                        for (int i = 0; i < 3; ++i)
+                            ASSERT_EQ(got.Bytes(i), want.Bytes(i)) << "plane " << i;
+                        ASSERT_TRUE(got.Intact());
+                        ASSERT_TRUE(work.Intact());
+                    };
+                    for (int align = 0; align < 4; ++align)
+                        for (const DriverOptions& opt : runs)
+                            if (opt.threads == 1 || align == 1) // threads: aligned source, host-like target
+                                check(opt, align);
+                    for (int bh : otherBlockHeights)
+                        if (bh % rowStep == 0)
+                            check({1, false, false, bh}, 1);
                 }
             }
         }

@@ -108,7 +108,7 @@ TEST_F(QtComponent, OpenTakesFormatFromSubtype) {
     const CoreStream s10 = CoreEncode({&wide}, ZEPHLANE_FORMAT_COMP_10_RGBA);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.subtype);
-        const OSType subtype = QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype));
+        const OSType subtype = Subtype(r.subtype);
         Instance d = OpenDecoder(subtype);
         ASSERT_EQ(d.openResult, noErr);
         for (const auto& [stream, takes] : {std::pair{&s8, r.takes8bit}, std::pair{&s10, r.takesHigh}}) {

@@ -84,7 +84,7 @@ TEST_F(QtDecoder, PreflightWantedPixelTypes) {
     const Picture pic = MakePicture(ZEPHLANE_FORMAT_BGRX, 64, 32, 3);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.subtype);
-        Instance d = OpenDecoder(QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype)));
+        Instance d = OpenDecoder(Subtype(r.subtype));
         const CoreStream s = CoreEncode({&pic}, r.compressedId);
         ImageDescriptionHandle desc = Description(s, 64, 32, 24);
         const Preflighted pf = RunPreflight(d, desc);
@@ -178,7 +178,7 @@ TEST_F(QtDecoder, BandsDecodeIntoChangingDestinations) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.subtype);
-        Instance d = OpenDecoder(QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype)));
+        Instance d = OpenDecoder(Subtype(r.subtype));
         const Picture a = MakePicture(r.source, 64, 32, 5), b = MakePicture(r.source, 64, 32, 6);
         const CoreStream s = CoreEncode({&a, &b}, r.compressedId);
         ImageDescriptionHandle desc = Description(s, 64, 32, r.depth);

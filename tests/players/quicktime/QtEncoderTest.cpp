@@ -7,10 +7,6 @@ using namespace qttest;
 
 namespace {
 
-OSType Sub(const char (&s)[5]) {
-    return QtFourCC(s);
-}
-
 int32_t CoreMaxSize(int32_t format, int32_t w, int32_t h, int32_t id) {
     int32_t core = 0;
     zephlane_library_init();
@@ -67,7 +63,7 @@ int32_t HeaderRange(const std::vector<uint8_t>& header) {
 class QtEncoder : public QtFixture {};
 
 TEST_F(QtEncoder, GetMaxCompressionSize) {
-    Instance& e = Keep(OpenEncoder(Sub("Z8RA")));
+    Instance& e = Keep(OpenEncoder(QtFourCC("Z8RA")));
     struct Row {
         bool pixmap;
         OSType pixelFormat;
@@ -115,7 +111,7 @@ TEST_F(QtEncoder, BandInterfaceStreamDecodes) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.subtype);
-        const OSType subtype = QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype));
+        const OSType subtype = Subtype(r.subtype);
         Instance e = OpenEncoder(subtype);
         const Picture a = MakePicture(r.source, 64, 32, 11), b = MakePicture(r.source, 64, 32, 12);
         const CoreStream core = CoreEncode({&a, &b}, QtLookupSubtype(subtype).compressedId);
@@ -192,12 +188,12 @@ struct Session {
 };
 
 TEST_F(QtEncoder, SessionPreparesHeaderAndAttributes) {
-    Instance& e = Keep(OpenEncoder(Sub("Z8RA")));
+    Instance& e = Keep(OpenEncoder(QtFourCC("Z8RA")));
     {
         Session s(e, 64, 32);
         ASSERT_EQ(s.prepared, noErr);
         EXPECT_EQ(FakeOptionsRefs(s.options), 2); // one reference held
-        EXPECT_EQ((*s.desc)->cType, Sub("Z8RA"));
+        EXPECT_EQ((*s.desc)->cType, QtFourCC("Z8RA"));
         EXPECT_EQ((*s.desc)->depth, 32);
         const Picture pic = MakePicture(ZEPHLANE_FORMAT_BGRA, 64, 32, 1);
         EXPECT_EQ(FakeExtension(s.desc, QtFourCC("glbl")), CoreEncode({&pic}, ZEPHLANE_FORMAT_COMP_RGBA).header);
@@ -218,7 +214,7 @@ TEST_F(QtEncoder, SessionPreparesHeaderAndAttributes) {
         EXPECT_EQ(FakeOptionsRefs(again.options), 1);
     }
     // a 'cpix' resource of a size that is no multiple of 4 lists its whole entries
-    Instance& f = Keep(OpenEncoder(Sub("Z8RG")));
+    Instance& f = Keep(OpenEncoder(QtFourCC("Z8RG")));
     std::vector<uint8_t> cpix(6, '4');
     const OSType bgra = QtFourCC("BGRA");
     std::memcpy(cpix.data(), &bgra, 4);
@@ -240,7 +236,7 @@ TEST_F(QtEncoder, SessionPreparesHeaderAndAttributes) {
 }
 
 TEST_F(QtEncoder, SessionFramesDecode) {
-    Instance& e = Keep(OpenEncoder(Sub("Z8RG")));
+    Instance& e = Keep(OpenEncoder(QtFourCC("Z8RG")));
     Session s(e, 64, 32);
     ASSERT_EQ(s.prepared, noErr);
     Picture a = MakePicture(ZEPHLANE_FORMAT_BGRX, 64, 32, 21), b = MakePicture(ZEPHLANE_FORMAT_BGRX, 64, 32, 22);
@@ -253,7 +249,7 @@ TEST_F(QtEncoder, SessionFramesDecode) {
     for (const FakeEmittedFrame& f : s.Frames()) {
         EXPECT_EQ(f.flags, 0x28000000u);
         EXPECT_EQ(f.frameCount, 1);
-        ExpectDecodes(s.desc, Sub("Z8RG"), f.data, QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX);
+        ExpectDecodes(s.desc, QtFourCC("Z8RG"), f.data, QtFourCC("BGRA"), ZEPHLANE_FORMAT_BGRX);
     }
     EXPECT_EQ(CoreDecode(s.header(), s.Frames()[2].data, ZEPHLANE_FORMAT_BGR).bytes, c.bytes); // lossless
 
@@ -281,7 +277,7 @@ TEST_F(QtEncoder, FullRangeSessionWithRgbBuffer) {
     SetCpix({QtFourCC("2vuy"), QtFourCC("BGRA")});
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.subtype << " " << r.value);
-        const OSType subtype = QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype));
+        const OSType subtype = Subtype(r.subtype);
         Instance e = OpenEncoder(subtype);
         Handle settings = FakeNewHandleWith({'z', 'e', 'p', 's', 5, 0, 0, 0, uint8_t(r.value), 0, 0, 0});
         ASSERT_EQ(e(0x0D, settings), noErr);
@@ -304,7 +300,7 @@ TEST_F(QtEncoder, FullRangeSessionWithRgbBuffer) {
 
 TEST_F(QtEncoder, AnyFormatSessionRefusesAnotherFamily) {
     SetCpix({QtFourCC("2vuy"), QtFourCC("BGRA")});
-    Instance& e = Keep(OpenEncoder(Sub("ZPLN")));
+    Instance& e = Keep(OpenEncoder(QtFourCC("ZPLN")));
     Session s(e, 64, 32);
     ASSERT_EQ(s.prepared, noErr);
     Picture rgb = MakePicture(ZEPHLANE_FORMAT_BGRX, 64, 32, 41);
@@ -312,7 +308,7 @@ TEST_F(QtEncoder, AnyFormatSessionRefusesAnotherFamily) {
     EXPECT_EQ(s.Encode(rgb, QtFourCC("BGRA")), codecConditionErr); // would code as 8-bit RGB
     EXPECT_EQ(s.Encode(yuv, QtFourCC("2vuy")), noErr);
     ASSERT_EQ(s.Frames().size(), 1u);
-    ExpectDecodes(s.desc, Sub("ZPLN"), s.Frames()[0].data, QtFourCC("2vuy"), ZEPHLANE_FORMAT_UYVY);
+    ExpectDecodes(s.desc, QtFourCC("ZPLN"), s.Frames()[0].data, QtFourCC("2vuy"), ZEPHLANE_FORMAT_UYVY);
 }
 
 // The band interface takes the same setting: an RGB source coded to YUV
@@ -329,7 +325,7 @@ TEST_F(QtEncoder, BandInterfaceFullRange) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.subtype << " " << r.value);
-        const OSType subtype = QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype));
+        const OSType subtype = Subtype(r.subtype);
         Instance e = OpenEncoder(subtype);
         Handle settings = FakeNewHandleWith({'z', 'e', 'p', 's', 5, 0, 0, 0, uint8_t(r.value), 0, 0, 0});
         ASSERT_EQ(e(0x0D, settings), noErr);
@@ -392,7 +388,7 @@ TEST_F(QtEncoder, GetAndSetSettings) {
         {{}, noErr, Record(5, 0)},
     };
     for (const Row& r : rows) {
-        Instance e = OpenEncoder(Sub("Z8Y0"));
+        Instance e = OpenEncoder(QtFourCC("Z8Y0"));
         EXPECT_EQ(GetSettings(e), Record(5, 0));
         Handle h = FakeNewHandleWith(r.handle);
         EXPECT_EQ(e(0x0D, h), r.answer);
@@ -402,7 +398,7 @@ TEST_F(QtEncoder, GetAndSetSettings) {
     }
     std::vector<uint8_t> longer = Record(4, 1);
     longer.resize(20, 0xAA);
-    Instance& e = Keep(OpenEncoder(Sub("Z8Y0")));
+    Instance& e = Keep(OpenEncoder(QtFourCC("Z8Y0")));
     Handle h = FakeNewHandleWith(longer);
     EXPECT_EQ(e(0x0D, h), noErr);
     EXPECT_EQ(e(0x0C, h), noErr); // resized to the record
@@ -432,7 +428,7 @@ TEST_F(QtEncoder, RequestSettingsRunsDialog) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.subtype << " hits " << r.hits.size());
-        Instance e = OpenEncoder(QtFourCC(*reinterpret_cast<const char(*)[5]>(r.subtype)));
+        Instance e = OpenEncoder(Subtype(r.subtype));
         FakeHost().dialogHits = r.hits;
         FakeHost().dialogFails = r.dialogFails;
         FakeHost().openResFileResult = r.resFile;

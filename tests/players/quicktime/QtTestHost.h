@@ -99,6 +99,12 @@ protected:
 std::vector<OSType> DefaultCpix();
 void SetCpix(const std::vector<OSType>& list);
 
+// the OSType of a table row's four characters
+inline OSType Subtype(const char* s) {
+    const char name[5] = {s[0], s[1], s[2], s[3], 0};
+    return QtFourCC(name);
+}
+
 } // namespace qttest
 
 #endif

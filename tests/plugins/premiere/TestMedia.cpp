@@ -1,5 +1,6 @@
 #include "TestMedia.h"
 
+#include "../common/CoreFrames.h"
 #include "AviWriter.h"
 #include "FileIO.h"
 
@@ -35,10 +36,6 @@ bool ReadPpm(const std::string& path, int32_t& w, int32_t& h, std::vector<uint8_
     return bool(in);
 }
 
-void Check(int32_t r, const char* what) {
-    if (r != 0)
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(r));
-}
 
 } // namespace
 
@@ -87,38 +84,16 @@ CompressedClip Compress(const TestFrames& frames, int32_t compressedFormat) {
     clip.width = frames.width;
     clip.height = frames.height;
     clip.format = compressedFormat;
-    Check(zephlane_library_init(), "library init");
-    int32_t handle = 0;
-    Check(zephlane_open(&handle), "open");
     // from the core's own counterpart layout of the format, its samples
     // taken from the photograph's bytes
-    int32_t counterpart = compressedFormat;
-    Check(zephlane_get_param(0, ZEPHLANE_PARAM_DEFAULT_COUNTERPART_FORMAT, &counterpart, 4), "counterpart");
-    ZephlaneFrameType input{frames.width, frames.height, counterpart};
-    ZephlaneFrameType compressed{0, 0, compressedFormat};
-    const void* header = nullptr;
-    int32_t headerSize = 0, maxSize = 0;
-    Check(zephlane_compress_begin(handle, &input, &compressed, &header, &headerSize, &maxSize), "compress begin");
-    clip.header.assign(static_cast<const uint8_t*>(header), static_cast<const uint8_t*>(header) + headerSize);
-    ZephlanePlanes layout{};
-    Check(zephlane_init_planes_common(handle, &input, &layout, nullptr), "plane layout");
-    size_t total = 0;
-    for (const ZephlanePlane& p : layout.plane)
-        total += size_t(p.size);
-    std::vector<uint8_t> buffer(total);
-    std::vector<uint8_t> out(static_cast<size_t>(maxSize));
-    for (const auto& f : frames.bgra) {
-        for (size_t i = 0; i < total; ++i)
-            buffer[i] = f[i % f.size()];
-        ZephlanePlanes planes{};
-        Check(zephlane_init_planes_common(handle, &input, &planes, buffer.data()), "planes");
-        int32_t size = 0;
-        Check(zephlane_compress(handle, &planes, out.data(), &size), "compress");
-        clip.frames.emplace_back(out.begin(), out.begin() + size);
-    }
-    zephlane_compress_end(handle);
-    zephlane_close(handle);
-    zephlane_library_close();
+    coreframes::CompressFrames(
+        frames.width, frames.height, compressedFormat, int(frames.bgra.size()),
+        [&](int k, std::vector<uint8_t>& buffer) {
+            const std::vector<uint8_t>& f = frames.bgra[size_t(k)];
+            for (size_t i = 0; i < buffer.size(); ++i)
+                buffer[i] = f[i % f.size()];
+        },
+        clip.header, clip.frames);
     return clip;
 }
 
@@ -216,21 +191,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 std::vector<uint8_t> ReferenceDecode(const CompressedClip& clip, size_t frame, const ZephlaneFrameTypeEx& output,
                                      int32_t stride) {
-    Check(zephlane_library_init(), "library init");
-    int32_t handle = 0;
-    Check(zephlane_open(&handle), "open");
-    ZephlaneFrameTypeEx out = output;
-    Check(zephlane_decompress_begin(handle, clip.header.data(), int32_t(clip.header.size()),
-                                    reinterpret_cast<ZephlaneFrameType*>(&out), nullptr),
-          "decompress begin");
     std::vector<uint8_t> pixels(size_t(stride) * size_t(clip.height), 0xEE);
-    ZephlanePlanes planes{};
-    planes.plane[0].data = pixels.data();
-    planes.plane[0].stride = stride;
-    planes.plane[0].size = int32_t(pixels.size());
-    Check(zephlane_decompress(handle, clip.frames[frame].data(), int32_t(clip.frames[frame].size()), &planes),
-          "decompress");
-    zephlane_close(handle);
-    zephlane_library_close();
+    coreframes::DecodeFrame(clip.header, clip.frames[frame], output,
+                            [&](int32_t, const ZephlaneFrameType*, ZephlanePlanes& planes) {
+                                planes.plane[0] = {pixels.data(), stride, int32_t(pixels.size())};
+                            });
     return pixels;
 }

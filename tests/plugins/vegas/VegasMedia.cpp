@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "../common/CoreFrames.h"
 #include "AviWriter.h"
 #include "FileIO.h"
 
@@ -15,10 +16,7 @@
 namespace vegastest {
 
 namespace {
-void Check(int32_t r, const char* what) {
-    if (r != 0)
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(r));
-}
+using coreframes::Check;
 
 std::vector<uint8_t> Planar(int32_t handle, const ZephlaneFrameType* type, ZephlanePlanes& planes) {
     ZephlanePlanes layout{};
@@ -43,29 +41,13 @@ Clip MakeClip(int32_t width, int32_t height, int32_t format, uint32_t fourcc, in
     clip.height = height;
     clip.format = format;
     clip.fourcc = fourcc;
-    Check(zephlane_library_init(), "init");
-    int32_t handle = 0;
-    Check(zephlane_open(&handle), "open");
-    int32_t counterpart = format;
-    Check(zephlane_get_param(0, ZEPHLANE_PARAM_DEFAULT_COUNTERPART_FORMAT, &counterpart, 4), "counterpart");
-    ZephlaneFrameType input{width, height, counterpart};
-    ZephlaneFrameType compressed{0, 0, format};
-    const void* header = nullptr;
-    int32_t headerSize = 0, maxSize = 0;
-    Check(zephlane_compress_begin(handle, &input, &compressed, &header, &headerSize, &maxSize), "begin");
-    clip.header.assign(static_cast<const uint8_t*>(header), static_cast<const uint8_t*>(header) + headerSize);
-    ZephlanePlanes planes{};
-    std::vector<uint8_t> buffer = Planar(handle, &input, planes);
-    std::vector<uint8_t> out(static_cast<size_t>(maxSize));
-    for (int k = 0; k < count; ++k) {
-        for (size_t i = 0; i < buffer.size(); ++i)
-            buffer[i] = uint8_t((i * 7 + size_t(k) * 31) ^ (i >> 7) ^ (i / size_t(width)));
-        int32_t size = 0;
-        Check(zephlane_compress(handle, &planes, out.data(), &size), "compress");
-        clip.frames.emplace_back(out.begin(), out.begin() + size);
-    }
-    zephlane_close(handle);
-    zephlane_library_close();
+    coreframes::CompressFrames(
+        width, height, format, count,
+        [&](int k, std::vector<uint8_t>& buffer) {
+            for (size_t i = 0; i < buffer.size(); ++i)
+                buffer[i] = uint8_t((i * 7 + size_t(k) * 31) ^ (i >> 7) ^ (i / size_t(width)));
+        },
+        clip.header, clip.frames);
     return clip;
 }
 
@@ -121,19 +103,11 @@ void WriteAvi(const std::string& path, const Clip& clip, const Layout& layout) {
 }
 
 std::vector<uint8_t> ReferenceDecode(const Clip& clip, size_t frame, const ZephlaneFrameTypeEx& type) {
-    Check(zephlane_library_init(), "init");
-    int32_t handle = 0;
-    Check(zephlane_open(&handle), "open");
-    ZephlaneFrameTypeEx out = type;
-    Check(zephlane_decompress_begin(handle, clip.header.data(), int32_t(clip.header.size()),
-                                    reinterpret_cast<ZephlaneFrameType*>(&out), nullptr),
-          "decompress begin");
-    ZephlanePlanes planes{};
-    std::vector<uint8_t> pixels = Planar(handle, reinterpret_cast<const ZephlaneFrameType*>(&out), planes);
-    Check(zephlane_decompress(handle, clip.frames[frame].data(), int32_t(clip.frames[frame].size()), &planes),
-          "decompress");
-    zephlane_close(handle);
-    zephlane_library_close();
+    std::vector<uint8_t> pixels;
+    coreframes::DecodeFrame(clip.header, clip.frames[frame], type,
+                            [&](int32_t handle, const ZephlaneFrameType* out, ZephlanePlanes& planes) {
+                                pixels = Planar(handle, out, planes);
+                            });
     return pixels;
 }
 

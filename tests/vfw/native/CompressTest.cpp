@@ -191,8 +191,7 @@ TEST(VfwCompress, RgbSizeZeroIsComputedAndShortInputsFail) {
     Frame f(3, 66, 40);
     std::vector<uint8_t> coded(out.h()->biSizeImage);
     uint32_t flags = 0;
-    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
-    ic.lpdwFlags = &flags;
+    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data(), nullptr, &flags);
     EXPECT_EQ(Send(in.get(), kIcmCompressBegin, &bi, out.h()), kIcerrOk);
     EXPECT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
     EXPECT_EQ(flags, kAviifKeyframe);
@@ -237,9 +236,7 @@ TEST(VfwCompress, FramesDecodeThroughTheCoreAndBottomUpRowsAreFlipped) {
         ASSERT_EQ(Send(in.get(), kIcmCompressGetFormat, &bi, out.h()), kIcerrOk);
         std::vector<uint8_t> coded(out.h()->biSizeImage);
         uint32_t ckid = 0, flags = 0;
-        IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
-        ic.lpckid = &ckid;
-        ic.lpdwFlags = &flags;
+        IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data(), &ckid, &flags);
         ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
         EXPECT_EQ(ckid, kCkidDcdc);
         EXPECT_EQ(flags, kAviifKeyframe);
@@ -282,9 +279,7 @@ TEST(VfwCompress, BlockHeightAboveTheFrameIsOneBand) {
     ASSERT_EQ(Send(in.get(), kIcmCompressBegin, &bi, out.h()), kIcerrOk);
     std::vector<uint8_t> coded(out.h()->biSizeImage);
     uint32_t ckid = 0, flags = 0;
-    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data());
-    ic.lpckid = &ckid;
-    ic.lpdwFlags = &flags;
+    IcCompress ic = CompressRecord(&bi, f.bytes.data(), out.h(), coded.data(), &ckid, &flags);
     ASSERT_EQ(Send(in.get(), kIcmCompress, &ic, nullptr), kIcerrOk);
     const auto decoded = DecodeWithCore(out.stream(), coded.data(), out.h()->biSizeImage, 3, w, h);
     ASSERT_GE(f.bytes.size(), decoded.size());

@@ -43,14 +43,17 @@ struct CodedFormat {
     uint8_t* stream() { return bytes + 40; }
 };
 
-// a compress message's record over an input frame and an output buffer, the
-// answer pointers (chunk id, flags) left null
-inline IcCompress CompressRecord(BitmapInfoHeader* in, void* pixels, BitmapInfoHeader* out, void* coded) {
+// a compress message's record over an input frame and an output buffer, with
+// the answers' places (chunk id, flags) where given
+inline IcCompress CompressRecord(BitmapInfoHeader* in, void* pixels, BitmapInfoHeader* out, void* coded,
+                                 uint32_t* ckid = nullptr, uint32_t* flags = nullptr) {
     IcCompress ic{};
     ic.lpbiInput = in;
     ic.lpInput = pixels;
     ic.lpbiOutput = out;
     ic.lpOutput = coded;
+    ic.lpckid = ckid;
+    ic.lpdwFlags = flags;
     return ic;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// The unit test program's global operator new and delete: they count every
+// allocation and fail one on demand.
+namespace zltest {
+
+// the allocation after n more throws std::bad_alloc (n < 0: none does)
+void ArmCountdown(int64_t n);
+// the first allocation on a thread other than the caller's throws
+void ArmOffThread();
+// ends the failures; true when an allocation failed since the arming
+bool Disarm();
+// allocations on every thread since the program started
+int64_t AllocationCount();
+
+} // namespace zltest
