@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include "imgproc/TImgProcFrontend24.h"
-#include "imgproc/TImgProcFrontend32.h"
+#include "imgproc/TImgProcFrontend_Packed8.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <vector>
 #include "imgproc/TImgProcConverter16.h"
 #include "imgproc/TImgProcFrontend_Px1x.h"
-#include "imgproc/TImgProcFrontend_V210.h"
-#include "imgproc/TImgProcFrontend_V410.h"
+#include "imgproc/TImgProcFrontend_V210_V410.h"
 #include "imgproc/TImgProcFrontend_YUVP.h"
 #include "imgproc/TImgProcFrontend_YUY2_UYVY.h"
 

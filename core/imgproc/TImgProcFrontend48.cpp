@@ -20,14 +20,8 @@ void TImgProcFrontend48<Bits, Layout>::FromInternal(const PlaneRef hostPlanes[4]
     wide::Wide48FromInternal<Bits, typename wide::Layout48<Layout>::Tag>(hostPlanes, width, rows, internalPlanes);
 }
 
-template class TImgProcFrontend48<10, 10>;
-template class TImgProcFrontend48<10, 11>;
-template class TImgProcFrontend48<10, 12>;
-template class TImgProcFrontend48<12, 10>;
-template class TImgProcFrontend48<12, 11>;
-template class TImgProcFrontend48<12, 12>;
-template class TImgProcFrontend48<14, 10>;
-template class TImgProcFrontend48<14, 11>;
-template class TImgProcFrontend48<14, 12>;
+#define ZL_FRONTEND48_DEFINE(b, l) template class TImgProcFrontend48<b, l>;
+ZL_FRONTEND48_INSTANCES(ZL_FRONTEND48_DEFINE)
+#undef ZL_FRONTEND48_DEFINE
 
 } // namespace zl

@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "api/zephlane.h"
-#include "coding/TImgProcBackend.h"
 #include "imgproc/ImgProcFrontend.h"
 
 namespace zl {
@@ -13,7 +12,7 @@ namespace zl {
 // 11 RGB48 (R, G, B little-endian), 12 BGR48 (B, G, R little-endian).
 // The low 16 - Bits bits of each host sample are not kept.
 template <int Bits, int Layout>
-class TImgProcFrontend48 final : public ImgProcFrontend {
+class TImgProcFrontend48 final : public TImgProcFrontendPlanes<short, Bits, 3, 3> {
     static_assert(Bits == 10 || Bits == 12 || Bits == 14);
     static_assert(Layout >= 10 && Layout <= 12);
 
@@ -29,41 +28,20 @@ public:
                                                  : Bits == 12 ? ZEPHLANE_FORMAT_COMP_12_RGB
                                                               : ZEPHLANE_FORMAT_COMP_14_RGB;
 
-    TImgProcFrontend48() {
-        activeBackend = &backend_;
-        hostBackend = &backend_;
-        use16UMax32768 = 0;
-    }
-    TImgProcFrontend48(const TImgProcFrontend48&) = delete;
-    TImgProcFrontend48& operator=(const TImgProcFrontend48&) = delete;
-
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 6; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 2; }
-    int32_t BytesPerGroup(int32_t) const override { return 6; }
-    int32_t PixelsPerGroup(int32_t) const override { return 1; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
-    bool SupportsFlip() const override { return true; }
-
+    TImgProcFrontend48()
+        : TImgProcFrontendPlanes<short, Bits, 3, 3>(
+              SamePlanes(1, {.bytesPerGroup = 6, .strideAlign = 6, .pointerAlign = 2}, HOST_FLIP)) {}
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-private:
-    TImgProcBackend<short, Bits, 3, 1, 1> backend_;
 };
 
-extern template class TImgProcFrontend48<10, 10>;
-extern template class TImgProcFrontend48<10, 11>;
-extern template class TImgProcFrontend48<10, 12>;
-extern template class TImgProcFrontend48<12, 10>;
-extern template class TImgProcFrontend48<12, 11>;
-extern template class TImgProcFrontend48<12, 12>;
-extern template class TImgProcFrontend48<14, 10>;
-extern template class TImgProcFrontend48<14, 11>;
-extern template class TImgProcFrontend48<14, 12>;
+#define ZL_FRONTEND48_INSTANCES(X)                                                                             \
+    X(10, 10) X(10, 11) X(10, 12) X(12, 10) X(12, 11) X(12, 12) X(14, 10) X(14, 11) X(14, 12)
+#define ZL_FRONTEND48_EXTERN(b, l) extern template class TImgProcFrontend48<b, l>;
+ZL_FRONTEND48_INSTANCES(ZL_FRONTEND48_EXTERN)
+#undef ZL_FRONTEND48_EXTERN
 
 // One object of every instance. ForEach hands each to f; the object's
 // kHostFormat and kCompressedFormat name the route it serves both ways.

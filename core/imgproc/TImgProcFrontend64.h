@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "api/zephlane.h"
-#include "coding/TImgProcBackend.h"
 #include "imgproc/ImgProcFrontend.h"
 
 namespace zl {
@@ -13,7 +12,7 @@ namespace zl {
 // (A, R, G, B big-endian), 2 RGBA64/RGBX64 and 3 BGRA64/BGRX64 (little-endian).
 // Bit 0 of use16UMax32768 selects host samples limited to 0..32768.
 template <int Planes, int Bits, int Layout>
-class TImgProcFrontend64 final : public ImgProcFrontend {
+class TImgProcFrontend64 final : public TImgProcFrontendPlanes<short, Bits, 4, Planes> {
     static_assert(Planes == 3 || Planes == 4);
     static_assert(Bits == 10 || Bits == 12 || Bits == 14);
     static_assert(Layout >= 1 && Layout <= 3);
@@ -38,55 +37,21 @@ public:
                        : Bits == 12 ? ZEPHLANE_FORMAT_COMP_12_RGB
                                     : ZEPHLANE_FORMAT_COMP_14_RGB);
 
-    TImgProcFrontend64() {
-        if constexpr (Planes == 4)
-            activeBackend = &backend4_;
-        else
-            activeBackend = &backend3_;
-        hostBackend = &backend4_;
-        use16UMax32768 = 0;
-    }
-    TImgProcFrontend64(const TImgProcFrontend64&) = delete;
-    TImgProcFrontend64& operator=(const TImgProcFrontend64&) = delete;
-
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 8; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
-    int32_t BytesPerGroup(int32_t) const override { return 8; }
-    int32_t PixelsPerGroup(int32_t) const override { return 1; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
-    bool SupportsFlip() const override { return true; }
-    bool Supports16UMax32768() const override { return true; }
-
+    TImgProcFrontend64()
+        : TImgProcFrontendPlanes<short, Bits, 4, Planes>(SamePlanes(
+              1, {.bytesPerGroup = 8, .strideAlign = 8, .pointerAlign = 4}, HOST_FLIP | HOST_16U_MAX_32768)) {}
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-private:
-    TImgProcBackend<short, Bits, 4, 1, 1> backend4_;
-    TImgProcBackend<short, Bits, 3, 1, 1> backend3_;
 };
 
-extern template class TImgProcFrontend64<3, 10, 1>;
-extern template class TImgProcFrontend64<3, 10, 2>;
-extern template class TImgProcFrontend64<3, 10, 3>;
-extern template class TImgProcFrontend64<3, 12, 1>;
-extern template class TImgProcFrontend64<3, 12, 2>;
-extern template class TImgProcFrontend64<3, 12, 3>;
-extern template class TImgProcFrontend64<3, 14, 1>;
-extern template class TImgProcFrontend64<3, 14, 2>;
-extern template class TImgProcFrontend64<3, 14, 3>;
-extern template class TImgProcFrontend64<4, 10, 1>;
-extern template class TImgProcFrontend64<4, 10, 2>;
-extern template class TImgProcFrontend64<4, 10, 3>;
-extern template class TImgProcFrontend64<4, 12, 1>;
-extern template class TImgProcFrontend64<4, 12, 2>;
-extern template class TImgProcFrontend64<4, 12, 3>;
-extern template class TImgProcFrontend64<4, 14, 1>;
-extern template class TImgProcFrontend64<4, 14, 2>;
-extern template class TImgProcFrontend64<4, 14, 3>;
+#define ZL_FRONTEND64_INSTANCES(X)                                                                             \
+    X(3, 10, 1) X(3, 10, 2) X(3, 10, 3) X(3, 12, 1) X(3, 12, 2) X(3, 12, 3) X(3, 14, 1) X(3, 14, 2) X(3, 14, 3)  \
+    X(4, 10, 1) X(4, 10, 2) X(4, 10, 3) X(4, 12, 1) X(4, 12, 2) X(4, 12, 3) X(4, 14, 1) X(4, 14, 2) X(4, 14, 3)
+#define ZL_FRONTEND64_EXTERN(p, b, l) extern template class TImgProcFrontend64<p, b, l>;
+ZL_FRONTEND64_INSTANCES(ZL_FRONTEND64_EXTERN)
+#undef ZL_FRONTEND64_EXTERN
 
 // One object of every instance. ForEach hands each to f; the object's
 // kHostFormat and kCompressedFormat name the route it serves both ways.

@@ -15,22 +15,12 @@ class TImgProcFrontend_Bayer_12_Packed final : public ImgProcFrontend {
     static_assert(Pattern == 111 || Pattern == 222 || Pattern == 333, "cell order");
 
 public:
-    TImgProcFrontend_Bayer_12_Packed() {
+    TImgProcFrontend_Bayer_12_Packed()
+        : ImgProcFrontend(
+              SamePlanes(1, {.bytesPerGroup = 12, .pixelsPerGroup = 8, .strideAlign = 4, .pointerAlign = 4})) {
         activeBackend = &backend_;
         hostBackend = &backend_;
     }
-    TImgProcFrontend_Bayer_12_Packed(const TImgProcFrontend_Bayer_12_Packed&) = delete;
-    TImgProcFrontend_Bayer_12_Packed& operator=(const TImgProcFrontend_Bayer_12_Packed&) = delete;
-
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 4; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
-    int32_t BytesPerGroup(int32_t) const override { return 12; }
-    int32_t PixelsPerGroup(int32_t) const override { return 8; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
-    bool SupportsFlip() const override { return false; }
-
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "coding/TImgProcBackend.h"
-#include "imgproc/ImgProcFrontend_PlanarCommon16.h"
+#include "imgproc/ImgProcFrontend.h"
 
 namespace zl {
 
@@ -11,7 +10,7 @@ namespace zl {
 // the host planes and widens by bit replication. At equal depths the host's
 // G and A planes are coded directly, in both directions.
 template <int HostBits, int CodedBits, bool HasAlpha>
-class TImgProcFrontend_GBRXP final : public ImgProcFrontend_PlanarCommon16 {
+class TImgProcFrontend_GBRXP final : public TImgProcFrontendPlanes<short, CodedBits, 4, HasAlpha ? 4 : 3> {
     static_assert(CodedBits == 10 || CodedBits == 12 || CodedBits == 14, "coded depth");
     static_assert(HostBits >= CodedBits && HostBits <= 16 && HostBits % 2 == 0, "host depth");
 
@@ -19,28 +18,14 @@ public:
     static constexpr int kShift = HostBits - CodedBits;
     static constexpr uint16_t kMask = uint16_t((1u << CodedBits) - 1);
 
-    TImgProcFrontend_GBRXP() {
-        activeBackend = HasAlpha ? static_cast<const ImgProcBackend*>(&backend4_)
-                                 : static_cast<const ImgProcBackend*>(&backend3_);
-        hostBackend = &backend4_;
-    }
-    TImgProcFrontend_GBRXP(const TImgProcFrontend_GBRXP&) = delete;
-    TImgProcFrontend_GBRXP& operator=(const TImgProcFrontend_GBRXP&) = delete;
-
-    int32_t HostPlaneCount() const override { return HasAlpha ? 4 : 3; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t rows) const override { return rows; }
-
+    TImgProcFrontend_GBRXP()
+        : TImgProcFrontendPlanes<short, CodedBits, 4, HasAlpha ? 4 : 3>(SamePlanes(HasAlpha ? 4 : 3, kWordPlane)) {}
     void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
                               PlaneRef internalPlanes[4], bool flip, bool encoding) const override;
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-private:
-    TImgProcBackend<short, CodedBits, 4, 1, 1> backend4_;
-    TImgProcBackend<short, CodedBits, 3, 1, 1> backend3_;
 };
 
 #define ZL_GBRXP_INSTANCES(X)                                                                                    \

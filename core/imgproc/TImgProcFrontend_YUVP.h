@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "coding/TImgProcBackend.h"
-#include "imgproc/ImgProcFrontend_PlanarCommon16.h"
+#include "imgproc/ImgProcFrontend.h"
 
 namespace zl {
 
@@ -24,36 +23,22 @@ void FillRow(uint16_t* row, uint16_t value, int32_t count);
 // in place (low bits zero, or replicated from the top bits for full-range
 // streams); the luma-only decode fills chroma with 0x8000.
 template <int HostBits, int CodedBits, int Planes, int HSub, int VSub, bool LumaOnly, bool ReplicateLowBits>
-class TImgProcFrontend_YUVP final : public ImgProcFrontend_PlanarCommon16 {
+class TImgProcFrontend_YUVP final
+    : public TImgProcFrontendPlanes<short, CodedBits, Planes, LumaOnly ? 1 : Planes, HSub, VSub> {
     static_assert(CodedBits == 10 && (HostBits == 10 || HostBits == 16), "10-bit coding of 10- or 16-bit hosts");
     static_assert(Planes == 1 || Planes == 3, "grey or three-plane YUV");
     static_assert(!LumaOnly || Planes == 3, "luma-only coding needs chroma planes to fill");
 
 public:
-    TImgProcFrontend_YUVP() {
-        if constexpr (LumaOnly)
-            activeBackend = &grey_;
-        else
-            activeBackend = &host_;
-        hostBackend = &host_;
-    }
-    int32_t HostPlaneCount() const override { return Planes; }
-    int32_t HostPlaneWidth(int32_t plane, int32_t width) const override {
-        return (plane == 0 || HSub == 1) ? width : width / 2;
-    }
-    int32_t HostPlaneRows(int32_t plane, int32_t height) const override {
-        return (plane == 0 || VSub == 1) ? height : height / 2;
-    }
+    TImgProcFrontend_YUVP()
+        : TImgProcFrontendPlanes<short, CodedBits, Planes, LumaOnly ? 1 : Planes, HSub, VSub>(
+              LumaChroma(Planes, kWordPlane, kWordPlane.Subsampled(HSub, VSub))) {}
     void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
                               PlaneRef internalPlanes[4], bool flip, bool encoding) const override;
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-private:
-    TImgProcBackend<short, CodedBits, Planes, HSub, VSub> host_;
-    TImgProcBackend<short, CodedBits, 1, 1, 1> grey_;
 };
 
 #define ZL_YUVP_INSTANCES(X)                                                                                         \

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include "coding/TImgProcBackend.h"
 #include "imgproc/ImgProcFrontend.h"
 
 namespace zl {
@@ -23,33 +22,17 @@ void UndecorrJoinKernelYUY2(uint8_t* host, int32_t byteCount, const uint8_t* y);
 // 64-byte boundary are vector aligned. The luma-only instances code Y alone
 // and write 128 into every chroma byte when decoding.
 template <bool IsUYVY, bool LumaOnly>
-class TImgProcFrontend_YUY2_UYVY final : public ImgProcFrontend {
+class TImgProcFrontend_YUY2_UYVY final : public TImgProcFrontendPlanes<unsigned char, 8, 3, LumaOnly ? 1 : 3, 2, 1> {
 public:
-    TImgProcFrontend_YUY2_UYVY() {
-        if constexpr (LumaOnly)
-            activeBackend = &grey_;
-        else
-            activeBackend = &yuv_;
-        hostBackend = &yuv_;
-    }
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 4; }
-    int32_t RequiredPointerAlign(int32_t) const override { return 4; }
-    int32_t BytesPerGroup(int32_t) const override { return 4; }
-    int32_t PixelsPerGroup(int32_t) const override { return 2; }
-    int32_t HostPlaneWidth(int32_t, int32_t width) const override { return width; }
-    int32_t HostPlaneRows(int32_t, int32_t height) const override { return height; }
-    bool SupportsFlip() const override { return false; }
+    TImgProcFrontend_YUY2_UYVY()
+        : TImgProcFrontendPlanes<unsigned char, 8, 3, LumaOnly ? 1 : 3, 2, 1>(
+              SamePlanes(1, {.bytesPerGroup = 4, .pixelsPerGroup = 2, .strideAlign = 4, .pointerAlign = 4})) {}
     void LayoutInternalPlanes(const PlaneRef hostPlanes[4], int32_t width, int32_t height, uint8_t* workBase,
                               PlaneRef internalPlanes[4], bool flip, bool encoding) const override;
     void ToInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                     const PlaneRef internalPlanes[4]) const override;
     void FromInternal(const PlaneRef hostPlanes[4], int32_t width, int32_t rows,
                       const PlaneRef internalPlanes[4]) const override;
-
-private:
-    TImgProcBackend<unsigned char, 8, 3, 2, 1> yuv_;
-    TImgProcBackend<unsigned char, 8, 1, 1, 1> grey_;
 };
 
 extern template class TImgProcFrontend_YUY2_UYVY<false, false>;

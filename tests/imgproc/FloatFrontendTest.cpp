@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "imgproc/TImgProcFrontendFloat4.h"
+#include "imgproc/InternalPlanes.h"
 #include "support/TestData.h"
 
 namespace {
 
 using zl::PlaneRef;
 using zltest::GuardedBuffer;
+using Internal = zltest::InternalPlanes;
 using zltest::Rng;
 
 constexpr uint8_t kPad = GuardedBuffer::kCanary;
@@ -43,26 +45,6 @@ struct HostPlane {
     }
     int32_t width, rows, pitch;
     GuardedBuffer buf;
-};
-
-// Four internal planes; rows start on 16-byte boundaries.
-struct Internal {
-    Internal(int32_t width, int32_t rows) : pitch(((2 * width + 15) / 16) * 16), rows(rows) {
-        for (auto& p : mem)
-            p.assign(size_t(pitch) * rows / 2 + 16, 0xEEEE);
-    }
-    uint16_t* Row(int p, int32_t y) {
-        auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mem[p].data()) + 15) & ~uintptr_t(15));
-        return reinterpret_cast<uint16_t*>(base + size_t(pitch) * y);
-    }
-    void Refs(PlaneRef out[4], int planes, bool flip = false) {
-        for (int p = 0; p < 4; ++p)
-            out[p] = p >= planes ? PlaneRef{}
-                     : flip      ? PlaneRef{reinterpret_cast<uint8_t*>(Row(p, rows - 1)), -pitch, 0}
-                                 : PlaneRef{reinterpret_cast<uint8_t*>(Row(p, 0)), pitch, 0};
-    }
-    int32_t pitch, rows;
-    std::array<std::vector<uint16_t>, 4> mem;
 };
 
 // Plain references.

@@ -2,8 +2,7 @@
 
 #include <stdexcept>
 #include "imgproc/DecorrSplitKernel.h"
-#include "imgproc/TImgProcFrontend24.h"
-#include "imgproc/TImgProcFrontend32.h"
+#include "imgproc/TImgProcFrontend_Packed8.h"
 #include "imgproc/UndecorrJoinKernel.h"
 
 namespace zltest::packed {

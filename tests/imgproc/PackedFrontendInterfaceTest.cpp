@@ -11,15 +11,11 @@ using namespace zl;
 // A frontend that keeps every default; only what the defaults need is set.
 class DefaultFrontend final : public ImgProcFrontend {
 public:
-    explicit DefaultFrontend(const ImgProcBackend* b) { activeBackend = hostBackend = b; }
-    int32_t HostPlaneCount() const override { return 1; }
-    int32_t HostStrideAlign(int32_t) const override { return 1; }
-    int32_t RequiredPointerAlign(int32_t plane) const override { return plane + 2; }
-    int32_t BytesPerGroup(int32_t) const override { return 1; }
-    int32_t PixelsPerGroup(int32_t) const override { return 1; }
-    int32_t HostPlaneWidth(int32_t, int32_t w) const override { return w; }
-    int32_t HostPlaneRows(int32_t, int32_t h) const override { return h; }
-    bool SupportsFlip() const override { return false; }
+    explicit DefaultFrontend(const ImgProcBackend* b)
+        : ImgProcFrontend(
+              {1, 0, {{.pointerAlign = 2}, {.pointerAlign = 3}, {.pointerAlign = 4}, {.pointerAlign = 5}}}) {
+        activeBackend = hostBackend = b;
+    }
     void ToInternal(const PlaneRef[4], int32_t, int32_t, const PlaneRef[4]) const override {}
     void FromInternal(const PlaneRef[4], int32_t, int32_t, const PlaneRef[4]) const override {}
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imgproc/ImgProcFrontend_Planar8.h"
+#include "imgproc/TImgProcFrontend_Planar8.h"
 #include "support/TestData.h"
 
 namespace {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "imgproc/TImgProcFrontend_R210_R10K.h"
+#include "imgproc/InternalPlanes.h"
 #include "support/TestData.h"
 
 namespace {
 
 using zl::PlaneRef;
 using zltest::GuardedBuffer;
+using Internal = zltest::InternalPlanes;
 using zltest::Rng;
 
 constexpr uint8_t kPad = GuardedBuffer::kCanary;
@@ -34,26 +36,6 @@ struct HostPlane {
     }
     int32_t rowBytes, rows, pitch;
     GuardedBuffer buf;
-};
-
-// Three internal 16-bit planes at 16-byte aligned rows, like the default layout.
-struct Internal {
-    Internal(int32_t width, int32_t rows) : pitch(((2 * width + 15) / 16) * 16), rows(rows) {
-        for (auto& p : mem)
-            p.assign(size_t(pitch) * rows / 2 + 16, 0xEEEE);
-    }
-    uint16_t* Row(int p, int32_t y) {
-        auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mem[p].data()) + 15) & ~uintptr_t(15));
-        return reinterpret_cast<uint16_t*>(base + size_t(pitch) * y);
-    }
-    void Refs(PlaneRef out[4], bool flip = false) {
-        for (int p = 0; p < 3; ++p)
-            out[p] = flip ? PlaneRef{reinterpret_cast<uint8_t*>(Row(p, rows - 1)), -pitch, 0}
-                          : PlaneRef{reinterpret_cast<uint8_t*>(Row(p, 0)), pitch, 0};
-        out[3] = PlaneRef{};
-    }
-    int32_t pitch, rows;
-    std::array<std::vector<uint16_t>, 3> mem;
 };
 
 template <bool R10K, bool LE>
@@ -97,7 +79,7 @@ void CheckFrame(Rng& rng, int32_t width, int32_t height, size_t offset, int32_t 
     // Compressing flips through the internal planes.
     Internal in(width, height);
     PlaneRef inRefs[4];
-    in.Refs(inRefs, flip);
+    in.Refs(inRefs, 3, flip);
     const PlaneRef host = src.Ref();
     for (int32_t first = 0; first < height; first += band) {
         PlaneRef h[4] = {host, {}, {}, {}}, p[4];
@@ -124,7 +106,7 @@ void CheckFrame(Rng& rng, int32_t width, int32_t height, size_t offset, int32_t 
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
                 in.Row(p, y)[x] = uint16_t(rng.Below(1024));
-    in.Refs(inRefs, false);
+    in.Refs(inRefs, 3, false);
     HostPlane dst(4 * width, height, (offset + 4) & 15, extra + 4);
     const PlaneRef out = dst.Ref(flip);
     for (int32_t first = 0; first < height; first += band) {
@@ -198,14 +180,14 @@ TEST(R210Frontend, FullRedBytes) {
             in.Row(2, 0)[x] = 1023;
         }
         PlaneRef inRefs[4];
-        in.Refs(inRefs);
+        in.Refs(inRefs, 3);
         HostPlane host(4 * width, 1, 0, 0);
         PlaneRef h[4] = {host.Ref(), {}, {}, {}};
         c.fe->FromInternal(h, width, 1, inRefs);
         for (int32_t x = 0; x < width; ++x)
             EXPECT_EQ(std::memcmp(host.Row(0) + 4 * x, c.bytes.data(), 4), 0) << "x " << x;
         Internal back(width, 1);
-        back.Refs(inRefs);
+        back.Refs(inRefs, 3);
         c.fe->ToInternal(h, width, 1, inRefs);
         for (int32_t x = 0; x < width; ++x) {
             EXPECT_EQ(back.Row(0, 0)[x], 0);
@@ -227,7 +209,7 @@ TEST(R210Frontend, ExampleWordAndSpareBits) {
     }
     Internal in(width, 1);
     PlaneRef inRefs[4];
-    in.Refs(inRefs);
+    in.Refs(inRefs, 3);
     PlaneRef h[4] = {host.Ref(), {}, {}, {}};
     r210.ToInternal(h, width, 1, inRefs);
     for (int32_t x = 0; x < width; ++x) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "imgproc/TImgProcFrontend_V410.h"
+#include "imgproc/TImgProcFrontend_V210_V410.h"
 #include "imgproc/YuvpBandDriver.h"
 #include "imgproc/YuvpReference.h"
 
