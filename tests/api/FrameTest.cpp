@@ -180,8 +180,9 @@ TEST_F(Frames, ThreadCountAndRawBlocks) {
         if (flags & 1) {
             ++raw;
             const int rows = std::min(28, 200 - band * 28);
-            if (end)
+            if (end) {
                 EXPECT_EQ(end - off, uint32_t(2 + rows * 320));
+            }
             EXPECT_GE(band, 3) << "a smooth block went raw";
         }
     }

@@ -229,8 +229,9 @@ TEST(Px1xFrontend, RoundTripsThroughBands) {
                 driver.Decode({fe}, coded, out, width, height);
                 for (int32_t r = 0; r < height; ++r) {
                     ASSERT_EQ(0, std::memcmp(out.Row(0, r), in.Row(0, r), 2 * width));
-                    if (out.planes[0].stride > 2 * width)
+                    if (out.planes[0].stride > 2 * width) {
                         ASSERT_EQ(out.Row(0, r)[2 * width], 0xE7);
+                    }
                 }
                 for (int32_t j = 0; j < height / vsub; ++j)
                     for (int32_t w = 0; w < out.planes[1].stride / 2; ++w)

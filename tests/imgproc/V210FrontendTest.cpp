@@ -127,9 +127,10 @@ TEST(V210Frontend, RowsOfEveryShapeMatchTheReference) {
             Bytes expect(static_cast<size_t>(bytes), 0);
             zltest::PackV210Row(expect.data(), width, ry.data(), ru.data(), rv.data());
             ASSERT_EQ(Bytes(out.data(), out.data() + bytes), expect) << width;
-            if (width % 6 == 0)
+            if (width % 6 == 0) {
                 for (int32_t b = 0; b < bytes; b += 4)
                     ASSERT_EQ(Get32(out.data() + b), Get32(host.data() + b) & 0x3FFFFFFF) << width << " " << b;
+            }
             ASSERT_TRUE(out.Intact());
         }
     }
@@ -166,8 +167,9 @@ TEST(V210Frontend, RoundTripsThroughBands) {
                     for (int32_t r = 0; r < height; ++r) {
                         const int32_t sr = flip ? height - 1 - r : r;
                         ASSERT_EQ(0, std::memcmp(&coded.planes[0][size_t(r) * 2 * width], &s.y[size_t(sr) * width], 2 * width)) << width << " " << r << " " << flip << " " << threads;
-                        if (!lumaOnly)
+                        if (!lumaOnly) {
                             ASSERT_EQ(0, std::memcmp(&coded.planes[2][size_t(r) * width], &s.v[size_t(sr) * (width / 2)], width));
+                        }
                     }
                     driver.Decode({fe}, coded, out, width, height, flip);
                     const int32_t written = zltest::WrittenBytes(zltest::Host::V210, 0, width);

@@ -105,8 +105,9 @@ TEST(V410Frontend, RoundTripsThroughBands) {
                     for (int32_t r = 0; r < height; ++r) {
                         const int32_t sr = flip ? height - 1 - r : r;
                         ASSERT_EQ(0, std::memcmp(&coded.planes[0][size_t(r) * 2 * width], &s.y[size_t(sr) * width], 2 * width));
-                        if (!lumaOnly)
+                        if (!lumaOnly) {
                             ASSERT_EQ(0, std::memcmp(&coded.planes[1][size_t(r) * 2 * width], &s.u[size_t(sr) * width], 2 * width));
+                        }
                     }
                     driver.Decode({fe}, coded, out, width, height, flip);
                     for (int32_t r = 0; r < height; ++r) {

@@ -241,9 +241,10 @@ TEST_F(YuvpApi, LumaOnlyStreamsFillChromaWithTheNeutralValue) {
             }
             case Kind::Px1x:
                 ASSERT_EQ(0, std::memcmp(out.Row(0, r), in.Row(0, r), 2 * w));
-                if (r < in.rows[1])
+                if (r < in.rows[1]) {
                     for (int32_t x = 0; x < 2 * (w / 2); ++x)
                         ASSERT_EQ(Get16(out.Row(1, r) + 2 * x), 0x8000);
+                }
                 break;
             case Kind::V210:
             case Kind::V410: {
@@ -274,9 +275,10 @@ TEST_F(YuvpApi, LumaOnlyStreamsFillChromaWithTheNeutralValue) {
             case Kind::Planar16:
                 ASSERT_EQ(0, std::memcmp(out.Row(0, r), in.Row(0, r), 2 * w));
                 for (int p = 1; p <= 2; ++p)
-                    if (r < in.rows[p])
+                    if (r < in.rows[p]) {
                         for (int32_t x = 0; x < in.rowBytes[p] / 2; ++x)
                             ASSERT_EQ(Get16(out.Row(p, r) + 2 * x), c.kind == Kind::Planar16 ? 0x8000 : 512);
+                    }
                 break;
             }
         ASSERT_TRUE(out.Intact());
