@@ -221,19 +221,6 @@ struct Session {
 // driver's would be one per session
 constexpr DWORD kSystemHandles = 4;
 
-DWORD ThreadCount() {
-  DWORD n = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snap == INVALID_HANDLE_VALUE)
-    return 0;
-  THREADENTRY32 t;
-  t.dwSize = sizeof t;
-  for (BOOL ok = Thread32First(snap, &t); ok; ok = Thread32Next(snap, &t))
-    n += t.th32OwnerProcessID == GetCurrentProcessId();
-  CloseHandle(snap);
-  return n;
-}
-
 // The process's handles in the system's list of all handles (Wine answers
 // GetProcessHandleCount with 0).
 struct HandleEntry {

@@ -67,6 +67,9 @@ bool DecodeWithCore(const uint8_t* header, uint32_t headerSize, const void* fram
 // compresses a frame through the core's C interface and decodes it again
 bool RoundTripWithCore(const RawFrame& in, int32_t compressedFormat, RawFrame& out);
 
+// Threads of this process now (0 when the system cannot tell).
+DWORD ThreadCount();
+
 BITMAPINFOHEADER Bitmap(DWORD fourcc, int bits, int32_t width, int32_t height, DWORD image);
 
 // an output format: a bitmap header with room behind it

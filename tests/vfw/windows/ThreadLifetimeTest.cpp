@@ -20,19 +20,6 @@ using namespace zltest;
 constexpr DWORD kY8 = 0x20203859; // "Y8  "
 constexpr int32_t kDefaultState[11] = {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0};
 
-DWORD ThreadCount() {
-    DWORD n = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return 0;
-    THREADENTRY32 t;
-    t.dwSize = sizeof t;
-    for (BOOL ok = Thread32First(snap, &t); ok; ok = Thread32Next(snap, &t))
-        n += t.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snap);
-    return n;
-}
-
 // Sets the encoder's thread count (0: one per processor) and compresses a
 // greyscale frame, which starts the workers at that count and the icon.
 bool CompressWithThreads(HIC hic, int32_t threads, bool end) {
