@@ -1,9 +1,11 @@
 #include "FileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
+#include <vector>
 
 #include "VegasAudio.h"
 #include "VegasPlatform.h"
@@ -11,6 +13,13 @@
 namespace vegas {
 
 namespace {
+
+// The first bytes of a stored format record into a record of our own; an
+// empty or short one leaves the rest as it was.
+void CopyFormatPrefix(void* record, size_t recordSize, const std::vector<uint8_t>& format) {
+    if (!format.empty())
+        std::memcpy(record, format.data(), std::min(recordSize, format.size()));
+}
 
 constexpr int32_t kParamIsYuv = 1040;
 constexpr uint8_t kWaveGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -136,7 +145,7 @@ void SetupVideoStreamInfo(VideoStreamInfo& info, AviReader& reader) {
     info.streamHeader = info.stream.formatExtra();
 
     std::memset(&info.strf, 0, sizeof info.strf);
-    std::memcpy(&info.strf, info.stream.format.data(), std::min<size_t>(40, info.stream.format.size()));
+    CopyFormatPrefix(&info.strf, 40, info.stream.format);
     SfStreamRecord& s = info.stored;
     std::memset(&s, 0, sizeof s);
     s.size = sizeof(SfStreamRecord);
@@ -199,7 +208,7 @@ void OpenFileReader(FileReader& r, const std::u16string& name, SfResult& code) {
     for (size_t place : r.reader.findStreams(FourCC("auds"))) {
         const AviStream& stream = r.reader.stream(place);
         AviWaveFormatExtensible h{};
-        std::memcpy(&h, stream.format.data(), std::min<size_t>(sizeof h, stream.format.size()));
+        CopyFormatPrefix(&h, sizeof h, stream.format);
         uint8_t sub[16] = {};
         if (h.format.wFormatTag == 0xFFFE) {
             std::memcpy(sub, h.subFormat, 16);
