@@ -279,6 +279,15 @@ void StoreFrame(const std::string& path, const Stream& s) {
         std::remove(tmp.c_str());
 }
 
+// The stream's source frame in its host layout, as the handle lays it out.
+void MakeSourceFrame(int32_t h, const Stream& s, TightPlanes& host) {
+    ZephlaneFrameType hostType{s.size.w, s.size.h, kStreams[s.index].host};
+    if (zephlane_init_planes_common(h, &hostType, &host.geometry, nullptr) != 0)
+        Fail("host layout", -1, s, 0);
+    host.Allocate();
+    FillHost(host.planes, s.size.h);
+}
+
 bool CompressFrame(Stream& s) {
     const int32_t h = OpenHandle(1);
     ZephlaneFrameTypeEx in = Ex(s.size.w, s.size.h, kStreams[s.index].host, 0, s.interlaced ? 1 : 0);
@@ -291,12 +300,8 @@ bool CompressFrame(Stream& s) {
         return false;
     }
     s.header.assign(static_cast<const uint8_t*>(header), static_cast<const uint8_t*>(header) + headerSize);
-    ZephlaneFrameType hostType{s.size.w, s.size.h, kStreams[s.index].host};
     TightPlanes host;
-    if (zephlane_init_planes_common(h, &hostType, &host.geometry, nullptr) != 0)
-        Fail("host layout", -1, s, 0);
-    host.Allocate();
-    FillHost(host.planes, s.size.h);
+    MakeSourceFrame(h, s, host);
     s.frame.resize(size_t(maxFrame));
     int32_t frameSize = 0;
     const int32_t r = zephlane_compress(h, &host.planes, s.frame.data(), &frameSize);
@@ -466,12 +471,8 @@ void CompressOn(int32_t h, const Stream& s) {
     int32_t maxFrame = 0, frameSize = 0;
     if (zephlane_compress_begin(h, reinterpret_cast<ZephlaneFrameType*>(&in), &comp, nullptr, nullptr, &maxFrame) != 0)
         Fail("compress begin on the shared handle", -1, s, 0);
-    ZephlaneFrameType hostType{s.size.w, s.size.h, kStreams[s.index].host};
     TightPlanes host;
-    if (zephlane_init_planes_common(h, &hostType, &host.geometry, nullptr) != 0)
-        Fail("host layout", -1, s, 0);
-    host.Allocate();
-    FillHost(host.planes, s.size.h);
+    MakeSourceFrame(h, s, host);
     std::vector<uint8_t> out(static_cast<size_t>(maxFrame));
     const int32_t r = zephlane_compress(h, &host.planes, out.data(), &frameSize);
     if (r != 0)
@@ -598,21 +599,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Output& o = *s.outputs[pick];
     const TightPlanes& ref = Reference(s, o, data[2] >> 7);
 
-    const uint8_t* payload = data + 3;
-    const size_t n = size - 3;
-    std::vector<uint8_t> frame;
-    if (mode == 0) {
-        frame.assign(payload, payload + n);
-    } else if (mode == 1) {
-        frame.assign(s.frame.begin(), s.frame.begin() + std::ptrdiff_t(s.tablesEnd));
-        frame.insert(frame.end(), payload, payload + n);
-    } else {
-        frame = s.frame;
-        const bool truncate = mode == 3 && n >= 2;
-        Mutate(frame, s.tablesEnd, payload, truncate ? n - 2 : n);
-        if (truncate)
-            frame.resize((size_t(payload[n - 2]) | size_t(payload[n - 1]) << 8) % (frame.size() + 1));
-    }
+    const std::vector<uint8_t> frame = FuzzedFrame(s, mode, data + 3, size - 3);
 
     const int32_t h = OpenHandle(threads);
     const int32_t b = BeginDecode(h, s, o);
