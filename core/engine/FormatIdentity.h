@@ -126,6 +126,9 @@ enum class FormatKind : uint8_t { Marker, Host, Stream, NativeOnly };
 // Bayer belongs to neither colour family.
 enum class FormatFamily : uint8_t { None, Rgb, Yuv, Bayer };
 
+// the stream formats and the native-only ids: 101..126
+constexpr bool IsCompressedKind(FormatKind k) { return k == FormatKind::Stream || k == FormatKind::NativeOnly; }
+
 struct FormatIdentity {
     int32_t id;
     const char* name;  // null for an id without name text
@@ -174,10 +177,7 @@ inline const FormatIdentity* FindFormat(int32_t id) {
 constexpr std::span<const FormatIdentity> FormatIdentities() { return kFormatIdentities; }
 
 namespace detail {
-constexpr bool IsCompressedRow(int row) {
-    return row >= 0 && (kFormatIdentities[row].kind == FormatKind::Stream ||
-                        kFormatIdentities[row].kind == FormatKind::NativeOnly);
-}
+constexpr bool IsCompressedRow(int row) { return row >= 0 && IsCompressedKind(kFormatIdentities[row].kind); }
 constexpr bool SameKind(const FormatIdentity& a, const FormatIdentity& b) {
     return a.family == b.family && a.alpha == b.alpha;
 }

@@ -15,13 +15,10 @@ FormatTables BuildTables() {
     return t;
 }
 
-FormatFamily FamilyOf(int32_t id) {
+// a compressed id of the family; hosts answer false
+bool IsCompressedOf(int32_t id, FormatFamily family) {
     const FormatIdentity* f = FindFormat(id);
-    return f ? f->family : FormatFamily::None;
-}
-
-bool IsCompressedKind(const FormatIdentity* f) {
-    return f && (f->kind == FormatKind::Stream || f->kind == FormatKind::NativeOnly);
+    return f && IsCompressedKind(f->kind) && f->family == family;
 }
 
 } // namespace
@@ -41,11 +38,14 @@ bool IsStreamFormat(int32_t id) {
     return f && f->kind == FormatKind::Stream;
 }
 
-bool IsCompressedFormat(int32_t id) { return IsCompressedKind(FindFormat(id)); }
+bool IsCompressedFormat(int32_t id) {
+    const FormatIdentity* f = FindFormat(id);
+    return f && IsCompressedKind(f->kind);
+}
 
-bool IsRgbFamily(int32_t id) { return IsCompressedFormat(id) && FamilyOf(id) == FormatFamily::Rgb; }
+bool IsRgbFamily(int32_t id) { return IsCompressedOf(id, FormatFamily::Rgb); }
 
-bool IsYuvFamily(int32_t id) { return IsCompressedFormat(id) && FamilyOf(id) == FormatFamily::Yuv; }
+bool IsYuvFamily(int32_t id) { return IsCompressedOf(id, FormatFamily::Yuv); }
 
 int32_t NativeFormat(int32_t id) {
     const FormatIdentity* f = FindFormat(id);

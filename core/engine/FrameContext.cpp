@@ -101,11 +101,10 @@ bool Zephlane::PrepareFrameContext(CompressInfo& ci) {
         if (!CreateHuffCoders(b.PlaneCount(), b.BitDepth()))
             return false;
         const int32_t alphabet = 1 << b.BitDepth();
-        const bool encoding = ci.encoding;
         if (!ForEachHeaderCodeTable(ci.header.data() + StreamHeader::kSize,
                                     ci.header.data() + ci.header.bytes.size(), b.PlaneCount(), b.BitDepth(),
                                     [&](int32_t c, const int32_t* lengths) {
-                                        return coders[size_t(c)]->InitTables(alphabet, lengths, encoding);
+                                        return coders[size_t(c)]->InitTables(alphabet, lengths, ci.encoding);
                                     }))
             return false;
     }
