@@ -173,7 +173,7 @@ struct decoder_t {
    (the tests check each offset and size for every platform). */
 typedef struct subpicture_t subpicture_t;
 
-/* 2.x pictures end after the orientation */
+/* the 2.x video format ends after the orientation */
 typedef struct video_format_t {
     vlc_fourcc_t i_chroma;
     unsigned i_width, i_height;
