@@ -79,9 +79,9 @@
  * them afterwards. In particular zephlane_decompress_begin copies the stream
  * header, so the caller may free its copy when the call returns.
  *
- * The library owns and allocates only its handles (freed by zephlane_close,
- * or by the last zephlane_library_close), and hands out two kinds of
- * pointers: the stream header of zephlane_compress_begin, valid until the
+ * The library allocates only its handles, with their buffers and worker
+ * threads (freed by zephlane_close, or by the last zephlane_library_close),
+ * and hands out two kinds of pointers: the stream header of zephlane_compress_begin, valid until the
  * next zephlane_compress_begin or zephlane_decompress_begin on the same
  * handle or until the handle is closed; and the texts of
  * zephlane_get_string, which are static and never freed. Nothing returned
@@ -303,7 +303,7 @@ typedef enum ZephlaneResult {
  *   COMP_YUV420 and COMP_YUV400; I420 and YV12 (even width and height) to
  *   COMP_YUV420 (default) and COMP_YUV400; Y8 to COMP_YUV400.
  *
- * 10-bit YUV in 16-bit words (no flip):
+ * 10-bit YUV (only V210 and V410 accept flip):
  *   YUV444P_10, YUV422P_10, YUV420P_10: planes Y, U, V; Y16_10: plane Y.
  *     One word a sample holding a 10-bit value (0 to 1023) in its low bits;
  *     the upper six bits are not kept. U and V are (width / 2) x height for
