@@ -115,8 +115,6 @@ CReadFile::CReadFile(CReadFileClass* owner) : class_(owner), link_(std::make_sha
 // Streams the host still holds answer as orphans from here on.
 CReadFile::~CReadFile() {
     link_->clear();
-    wrappers_.clear();
-    reader_.reset();
     if (class_)
         class_->Release();
 }

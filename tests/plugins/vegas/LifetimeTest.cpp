@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/TempFolder.h"
@@ -142,6 +144,55 @@ TEST(VegasLifetime, ReaderStreamsAndClassInEveryOrder) {
             probe((std::string("after the ") + kNames[o]).c_str());
         }
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// The host asks its streams for their file on other threads while it
+// releases the file: each answer is the live file or the orphan's.
+TEST(VegasReadThreads, StreamsAskForTheirFileWhileItGoes) {
+    zltest::TempFolder dir;
+    Clip clip = MakeClip(16, 16, 101, FourCC("Z8RG"), 1);
+    Layout layout;
+    layout.audio.push_back({1, 2, 48000, 16, 0xFFFF, {100}});
+    std::string path = (dir.path() / "threads.avi").string();
+    WriteAvi(path, clip, layout);
+    std::u16string name = vegas::Utf8ToUtf16(path);
+    auto* cls = Create<ISfReadFileClass>(IID_ISfReadFileClass);
+    for (int round = 0; round < 20; ++round) {
+        ISfReadFile* file = nullptr;
+        ASSERT_EQ(cls->CreateReaderForFile(&file, nullptr, nullptr, name.c_str(), 1), SF_S_OK);
+        ISfReadStream* streams[2] = {};
+        ASSERT_EQ(file->OpenStream(&streams[0], int32_t(kSfKindVideo), 0, nullptr, nullptr), SF_S_OK);
+        ASSERT_EQ(file->OpenStream(&streams[1], int32_t(kSfKindAudio), 0, nullptr, nullptr), SF_S_OK);
+        std::atomic<int> wrong{0}, orphaned{0};
+        std::atomic<bool> started[2] = {false, false};
+        std::vector<std::thread> threads;
+        for (ISfReadStream* s : streams)
+            threads.emplace_back([&, s, k = threads.size()] {
+                for (;;) {
+                    ISfReadFile* f = nullptr;
+                    SfResult r = s->GetReadFile(&f);
+                    started[k] = true;
+                    if (r == SF_E_FAIL) {
+                        ++orphaned;
+                        return;
+                    }
+                    if (r != SF_S_OK || f != file)
+                        ++wrong;
+                    if (f)
+                        f->Release();  // may be the last reference
+                }
+            });
+        while (!started[0] || !started[1])
+            std::this_thread::yield();
+        file->Release();
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(orphaned.load(), 2);
+        for (ISfReadStream* s : streams)
+            EXPECT_EQ(s->Release(), 0u);
+    }
+    EXPECT_EQ(cls->Release(), 0u);
 }
 
 // The render side: the renderer keeps its class, in both orders of release.
