@@ -162,7 +162,7 @@ int32_t DecodeFrameToPPix(VideoInfo& video, FrameRequest& request) {
 
     ImporterSuites& suites = video.owner.EnsureImporterSuites();
     const auto* creator = suites.ppixCreator.Get<PrSDKPPixCreatorSuite>();
-    prRect bounds{0, 0, format.inFrameHeight, format.inFrameWidth};
+    const prRect bounds{0, 0, format.inFrameWidth, format.inFrameHeight};   // left, top, right, bottom
     request.DisposePPix();
     const prSuiteError made = creator->CreatePPix(&request.ppix, PrPPixBufferAccess_WriteOnly, pf, &bounds);
     if (made != 0) {

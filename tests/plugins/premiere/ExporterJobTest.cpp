@@ -92,7 +92,7 @@ TEST(PremiereExporterEntry, InstanceSuitesOnDemandReleasedInReverse) {
     // without a basic suite the instance is still made, and ended
     exportStdParms bare{};
     bare.getSPBasicSuite = []() -> SPBasicSuite* { return nullptr; };
-    exExporterInstanceRec rec{h.exporterID, nullptr, 0};
+    exExporterInstanceRec rec{h.exporterID, 0, nullptr};
     EXPECT_EQ(xSDKExport(exSelBeginInstance, &bare, &rec, nullptr), exportReturn_ErrMemory);
     EXPECT_NE(rec.privateData, nullptr);
     EXPECT_EQ(xSDKExport(exSelEndInstance, &bare, &rec, nullptr), 0);

@@ -101,7 +101,7 @@ TEST(PremiereImporterEntry, EscapedExceptionAnswers99AndReportsToTheHost) {
     ImporterSession s(host);
     ASSERT_EQ(s.Init(), imNoErr);
     ZephlaneImporter empty(host.stdParms());   // opened nothing, parsed nothing
-    imIndPixelFormatRec rec{&empty, 0};
+    imIndPixelFormatRec rec{&empty, 0, nullptr};
     {
         LogRecorder log;
         EXPECT_EQ(s.Call(imGetIndPixelFormat, nullptr, &rec), 99);

@@ -126,7 +126,10 @@ TEST_F(PremiereImporterFile, VideoDescription) {
         EXPECT_EQ(s.fileType, PrFourCC('A', 'V', 'I', 'V'));
         imFileInfoRec8 rec;
         ASSERT_EQ(s.Info(0, rec), imNoErr);
-        EXPECT_EQ(rec.accessModes, 4);
+        // random access only: the sequential-audio selectors are refused
+        EXPECT_EQ(rec.accessModes, kRandomAccessImport);
+        EXPECT_EQ(s.Call(imResetSequentialAudio, nullptr, nullptr), imUnsupported);
+        EXPECT_EQ(s.Call(imGetSequentialAudio, nullptr, nullptr), imUnsupported);
         EXPECT_EQ(rec.hasDataRate, 1);
         EXPECT_EQ(rec.vidInfo.imageWidth, 64);
         EXPECT_EQ(rec.vidInfo.imageHeight, 32);
@@ -143,7 +146,7 @@ TEST_F(PremiereImporterFile, VideoDescription) {
         const auto& formats = s.importer().m_videoInfo->decodeFormats;
         ASSERT_FALSE(formats.empty());
         for (uint32_t i = 0; i <= formats.size(); ++i) {
-            imIndPixelFormatRec pf{s.priv, 0};
+            imIndPixelFormatRec pf{s.priv, 0, nullptr};
             const int32_t r = s.Call(imGetIndPixelFormat, reinterpret_cast<void*>(uintptr_t(i)), &pf);
             EXPECT_EQ(r, i < formats.size() ? imNoErr : imBadFormatIndex);
             if (i < formats.size()) {
@@ -231,6 +234,23 @@ TEST_F(PremiereImporterFile, ReadWriteOpenKeepsTheClipAndQuietReopens) {
     EXPECT_EQ(s.Open(path, 0, 2), imBadFile);
 }
 
+// The host's path is a pointer to a zero-terminated text: none, or one
+// without a terminator within the longest path, opens nothing.
+TEST_F(PremiereImporterFile, UnusableHostPaths) {
+    const std::u16string endless(size_t(kMaxPathUnits) + 8, u'a');
+    const prUTF16Char* const paths[] = {nullptr, endless.c_str()};
+    for (const prUTF16Char* path : paths) {
+        LogRecorder log;
+        imFileOpenRec8 rec{};
+        rec.fileinfo.filepath = path;
+        imFileRef ref = nullptr;
+        EXPECT_EQ(session.Call(imOpenFile8, &ref, &rec), imBadFile);
+        EXPECT_EQ(rec.privatedata, nullptr);
+        EXPECT_EQ(ref, nullptr);
+        EXPECT_TRUE(log.contains("Open: no usable file path"));
+    }
+}
+
 TEST_F(PremiereImporterFile, FileNamesAreNeverFormats) {
     const std::string path = Clip("%s%n%x.avi", ZEPHLANE_FORMAT_COMP_RGB, ClipLayout{});
     ImporterSession s(host);
@@ -240,7 +260,7 @@ TEST_F(PremiereImporterFile, FileNamesAreNeverFormats) {
     ASSERT_EQ(s.Info(0, rec), imNoErr);
     EXPECT_TRUE(log.contains("Open: '" + path + "', stream: 0"));
     EXPECT_TRUE(log.contains("m_filePathUtf8: '" + path + "'"));
-    imAnalysisRec analysis{s.priv, nullptr, 0, nullptr};
+    imAnalysisRec analysis{s.priv, nullptr, 0, nullptr, 0};
     EXPECT_EQ(s.Call(imAnalysis, nullptr, &analysis), imNoErr);
 }
 
@@ -257,7 +277,7 @@ TEST_F(PremiereImporterFile, AnalysisTexts) {
     ASSERT_EQ(s.Info(0, info), imIterateStreams);
 
     std::vector<char> buffer(4096, '#');
-    imAnalysisRec rec{s.priv, nullptr, int32_t(buffer.size()), buffer.data()};
+    imAnalysisRec rec{s.priv, nullptr, int32_t(buffer.size()), buffer.data(), 0};
     ASSERT_EQ(s.Call(imAnalysis, nullptr, &rec), imNoErr);
     std::vector<std::string> lines;
     std::string text = buffer.data();
@@ -288,15 +308,15 @@ TEST_F(PremiereImporterFile, AnalysisTexts) {
 
     char small[16];
     std::memset(small, '#', sizeof small);
-    imAnalysisRec cut{s.priv, nullptr, 16, small};
+    imAnalysisRec cut{s.priv, nullptr, 16, small, 0};
     ASSERT_EQ(s.Call(imAnalysis, nullptr, &cut), imNoErr);
     EXPECT_EQ(std::string(small), text.substr(0, 15));
 
-    imDataRateAnalysisRec rate{s.priv, nullptr, 0, 7, nullptr};
+    imDataRateAnalysisRec rate{s.priv, nullptr, 0, nullptr, 7};
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
     EXPECT_EQ(rate.buffersize, 32);
     std::vector<imDataSample> samples(4, imDataSample{1, 1});
-    rate.buffer = samples.data();
+    rate.buffer = reinterpret_cast<char*>(samples.data());
     rate.buffersize = 3 * 8;   // room for three
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
     EXPECT_EQ(rate.baserate, 0);
