@@ -87,16 +87,16 @@ TEST_F(PremiereImporterFile, StreamIteration) {
         LogRecorder log;
         imFileInfoRec8 rec;
         EXPECT_EQ(s.Info(c.stream, rec), c.result) << c.name << " " << c.stream;
-        EXPECT_EQ(rec.hasVideo, c.hasVideo) << c.name << " " << c.stream;
-        EXPECT_EQ(rec.hasAudio, c.hasAudio) << c.name << " " << c.stream;
+        EXPECT_EQ(+rec.hasVideo, c.hasVideo) << c.name << " " << c.stream;
+        EXPECT_EQ(+rec.hasAudio, c.hasAudio) << c.name << " " << c.stream;
         if (c.hasAudio) {
-            EXPECT_EQ(rec.audInfo.sampleType, c.sampleType) << c.name << " " << c.stream;
+            EXPECT_EQ(+rec.audInfo.sampleType, c.sampleType) << c.name << " " << c.stream;
             const bool placeholder = c.sampleType == kPrAudioSampleType_Other;
-            EXPECT_EQ(rec.audDuration, placeholder ? 0 : 800) << c.name << " " << c.stream;
+            EXPECT_EQ(+rec.audDuration, placeholder ? 0 : 800) << c.name << " " << c.stream;
             // a stream never set up reports one channel at the lowest rate
             const bool unread = c.stream == 3;
-            EXPECT_EQ(rec.audInfo.numChannels, unread ? 1 : 2);
-            EXPECT_EQ(rec.audInfo.sampleRate, unread ? 1000.0f : 48000.0f);
+            EXPECT_EQ(+rec.audInfo.numChannels, unread ? 1 : 2);
+            EXPECT_EQ(+rec.audInfo.sampleRate, unread ? 1000.0f : 48000.0f);
         }
         if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
@@ -127,21 +127,21 @@ TEST_F(PremiereImporterFile, VideoDescription) {
         imFileInfoRec8 rec;
         ASSERT_EQ(s.Info(0, rec), imNoErr);
         // random access only: the sequential-audio selectors are refused
-        EXPECT_EQ(rec.accessModes, kRandomAccessImport);
+        EXPECT_EQ(+rec.accessModes, kRandomAccessImport);
         EXPECT_EQ(s.Call(imResetSequentialAudio, nullptr, nullptr), imUnsupported);
         EXPECT_EQ(s.Call(imGetSequentialAudio, nullptr, nullptr), imUnsupported);
-        EXPECT_EQ(rec.hasDataRate, 1);
-        EXPECT_EQ(rec.vidInfo.imageWidth, 64);
-        EXPECT_EQ(rec.vidInfo.imageHeight, 32);
-        EXPECT_EQ(rec.vidInfo.depth, c.depth);
-        EXPECT_EQ(rec.vidInfo.alphaType, c.alpha);
-        EXPECT_EQ(rec.vidInfo.subType, GetSubTypeInfo_by_zepTypeComp(c.format).subType);
-        EXPECT_EQ(rec.vidInfo.fieldType, 0);
-        EXPECT_EQ(rec.vidInfo.supportsAsyncIO, 1);
-        EXPECT_EQ(rec.vidInfo.supportsGetSourceVideo, 1);
-        EXPECT_EQ(rec.vidScale, c.vidScale);
-        EXPECT_EQ(rec.vidSampleSize, c.vidSampleSize);
-        EXPECT_EQ(rec.vidDuration, 5 * c.vidSampleSize);
+        EXPECT_EQ(+rec.hasDataRate, 1);
+        EXPECT_EQ(+rec.vidInfo.imageWidth, 64);
+        EXPECT_EQ(+rec.vidInfo.imageHeight, 32);
+        EXPECT_EQ(+rec.vidInfo.depth, c.depth);
+        EXPECT_EQ(+rec.vidInfo.alphaType, c.alpha);
+        EXPECT_EQ(+rec.vidInfo.subType, GetSubTypeInfo_by_zepTypeComp(c.format).subType);
+        EXPECT_EQ(+rec.vidInfo.fieldType, 0);
+        EXPECT_EQ(+rec.vidInfo.supportsAsyncIO, 1);
+        EXPECT_EQ(+rec.vidInfo.supportsGetSourceVideo, 1);
+        EXPECT_EQ(+rec.vidScale, c.vidScale);
+        EXPECT_EQ(+rec.vidSampleSize, c.vidSampleSize);
+        EXPECT_EQ(+rec.vidDuration, 5 * c.vidSampleSize);
         // the pixel formats offered are the decode list, then 301
         const auto& formats = s.importer().m_videoInfo->decodeFormats;
         ASSERT_FALSE(formats.empty());
@@ -150,7 +150,7 @@ TEST_F(PremiereImporterFile, VideoDescription) {
             const int32_t r = s.Call(imGetIndPixelFormat, reinterpret_cast<void*>(uintptr_t(i)), &pf);
             EXPECT_EQ(r, i < formats.size() ? imNoErr : imBadFormatIndex);
             if (i < formats.size()) {
-                EXPECT_EQ(pf.outPixelFormat, formats[i].pixelFormat);
+                EXPECT_EQ(+pf.outPixelFormat, formats[i].pixelFormat);
             }
         }
     }
@@ -245,7 +245,7 @@ TEST_F(PremiereImporterFile, UnusableHostPaths) {
         rec.fileinfo.filepath = path;
         imFileRef ref = nullptr;
         EXPECT_EQ(session.Call(imOpenFile8, &ref, &rec), imBadFile);
-        EXPECT_EQ(rec.privatedata, nullptr);
+        EXPECT_EQ(+rec.privatedata, nullptr);
         EXPECT_EQ(ref, nullptr);
         EXPECT_TRUE(log.contains("Open: no usable file path"));
     }
@@ -314,12 +314,12 @@ TEST_F(PremiereImporterFile, AnalysisTexts) {
 
     imDataRateAnalysisRec rate{s.priv, nullptr, 0, nullptr, 7};
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
-    EXPECT_EQ(rate.buffersize, 32);
+    EXPECT_EQ(+rate.buffersize, 32);
     std::vector<imDataSample> samples(4, imDataSample{1, 1});
     rate.buffer = reinterpret_cast<char*>(samples.data());
     rate.buffersize = 3 * 8;   // room for three
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
-    EXPECT_EQ(rate.baserate, 0);
+    EXPECT_EQ(+rate.baserate, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(samples[i].sampledur, 0x80000000u | 1001u);
         EXPECT_EQ(samples[i].samplesize == 0, i == 1 || i == 3) << i;
