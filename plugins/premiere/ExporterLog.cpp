@@ -98,8 +98,9 @@ void ZephlaneExporter::DumpExportSettings() {
     s << "SourceTimecode.mTicksPerFrame                  : " << timecode.mTicksPerFrame << "\n";
     s << "SourceTimecode.mTimecodeStartPrefersDropFrame  : " << (timecode.mTimecodeStartPrefersDropFrame ? 1 : 0)
       << "\n";
-    const PrPixelFormatRec formats =
-        p[22].value.mMemoryPtr ? *reinterpret_cast<const PrPixelFormatRec*>(p[22].value.mMemoryPtr) : PrPixelFormatRec{};
+    const PrPixelFormatRec formats = p[22].value.mMemoryPtr
+                                         ? *reinterpret_cast<const PrPixelFormatRec*>(p[22].value.mMemoryPtr)
+                                         : PrPixelFormatRec{};
     // the host's counts, taken only with their arrays
     auto listed = [](const PrPixelFormat* array, int32_t n) {
         return array && n > 0 ? std::min(uint32_t(n), kMaxFormats) : 0u;

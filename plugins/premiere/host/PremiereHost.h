@@ -3,6 +3,8 @@
 // own words after the published Win64 layouts. The host's records are packed
 // to 1 byte (no padding; pointers and 64-bit fields may sit at any offset);
 // records and suite tables hold every field up to the end the host sizes.
+// Fields of packed records are read and written by value: a reference or a
+// pointer to one may be unaligned.
 #ifndef ZEPHLANE_PREMIERE_HOST_H
 #define ZEPHLANE_PREMIERE_HOST_H
 
@@ -195,7 +197,8 @@ constexpr int kPrMaxAudioChannels = 32;
 // A suite slot the plug-ins never call.
 using PrUnusedSlot = void (*)();
 
-// Naturally aligned: only pointers.
+// Naturally aligned: only pointers. Results and versions are the host's
+// 32-bit longs.
 struct SPBasicSuite {
     int32_t (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     int32_t (*ReleaseSuite)(const char* name, int32_t version);
