@@ -205,8 +205,9 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
         const char* type;
         const char* entry;
         const char* info;
-    } kinds[] = {{"imdc", "QtZephlaneDecoderComponentDispatch", "Zephlane lossless video decoder"},
-                 {"imco", "QtZephlaneEncoderComponentDispatch", "Zephlane lossless video encoder"}};
+        int firstId, infoId, entryId; // of the 'thng' of the first subtype, its 'STR ' info and 'dlle'
+    } kinds[] = {{"imdc", "QtZephlaneDecoderComponentDispatch", "Zephlane lossless video decoder", 128, 300, 128},
+                 {"imco", "QtZephlaneEncoderComponentDispatch", "Zephlane lossless video encoder", 192, 301, 129}};
     int things = 0;
     for (const auto& [key, data] : rb.resources)
         things += key.first == QtFourCC("thng");
@@ -218,14 +219,16 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
             return "(no string " + FourCC(type) + " " + std::to_string(id) + ")";
         return std::string(it->second.begin() + 1, it->second.end());
     };
-    for (const Row& r : rows)
+    for (size_t i = 0; i < std::size(rows); ++i)
         for (const Kind& k : kinds) {
+            const Row& r = rows[i];
             SCOPED_TRACE(testing::Message() << k.type << " " << r.subtype);
             const std::vector<uint8_t>* thing = nullptr;
             for (const auto& [key, data] : rb.resources)
                 if (key.first == QtFourCC("thng") && Be32(data, 0) == Code(k.type) &&
                     Be32(data, 4) == Code(r.subtype)) {
                     EXPECT_EQ(thing, nullptr) << "registered twice";
+                    EXPECT_EQ(key.second, k.firstId + int(i));
                     thing = &data;
                 }
             ASSERT_NE(thing, nullptr);
@@ -237,8 +240,10 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
             EXPECT_EQ(Be32(t, 20), 0u);                              // no code resource
             EXPECT_EQ(Be16(t, 24), 0u);
             EXPECT_EQ(Be32(t, 26), QtFourCC("STR "));                // name
+            EXPECT_EQ(size_t(Be16(t, 30)), 128 + i);
             EXPECT_EQ(pstring(Be32(t, 26), int16_t(Be16(t, 30))), r.name);
             EXPECT_EQ(Be32(t, 32), QtFourCC("STR "));                // info
+            EXPECT_EQ(Be16(t, 36), k.infoId);
             EXPECT_EQ(pstring(Be32(t, 32), int16_t(Be16(t, 36))), k.info);
             EXPECT_EQ(Be32(t, 38), 0u);                              // no icon
             EXPECT_EQ(Be16(t, 42), 0u);
@@ -248,6 +253,7 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
             EXPECT_EQ(Be32(t, 54), 1u);                              // platform entries
             EXPECT_EQ(Be32(t, 58), 0u);                              // flags on the platform
             EXPECT_EQ(Be32(t, 62), QtFourCC("dlle"));
+            EXPECT_EQ(Be16(t, 66), k.entryId);
             EXPECT_EQ(Be16(t, 68), 4u);                              // Win32
             const std::vector<uint8_t>* entry = Find("dlle", Be16(t, 66));
             ASSERT_NE(entry, nullptr);
@@ -256,7 +262,7 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
             EXPECT_NE(GetProcAddress(GetModuleHandleW(L"zephlane_qt.dll"), k.entry), nullptr) << "not exported";
 #endif
             EXPECT_EQ(Be32(t, 70), QtFourCC("thnr"));
-            EXPECT_NE(Find("thnr", Be16(t, 74)), nullptr);
+            EXPECT_EQ(Be16(t, 74), 128);
         }
 }
 
@@ -285,6 +291,8 @@ TEST_F(QtBuiltResources, PublicResources) {
         EXPECT_EQ(Be16(*map, e + 14), 0u);
     }
 
+    EXPECT_EQ(Be16(*map, 12), 128);
+    EXPECT_EQ(Be16(*map, 16 + 12), 128);
     const std::vector<uint8_t>* cdci = Find("cdci", Be16(*map, 12));
     ASSERT_NE(cdci, nullptr);
     const std::vector<uint8_t>& c = *cdci;
