@@ -67,7 +67,14 @@ constexpr ComponentResult codecConditionErr = -8972;
 constexpr ComponentResult badComponentInstance = ComponentResult(0x80008001u);
 constexpr ComponentResult badComponentSelector = ComponentResult(0x80008002u);
 
+// The host's records are 2-byte packed; builds with 8-byte pointers (the
+// native test builds) have no host to match and keep natural alignment, so
+// that no pointer field is misaligned.
+#if UINTPTR_MAX == 0xFFFFFFFFu
 #pragma pack(push, 2)
+#else
+#pragma pack(push)
+#endif
 
 // Component Manager.
 struct ComponentInstanceRecord;

@@ -8,14 +8,12 @@
 
 namespace {
 
-#pragma pack(push, 2)
 struct Packed {
     uint8_t flags;
     uint8_t paramSize;
     int16_t what;
     intptr_t params[4];
 };
-#pragma pack(pop)
 
 ComponentResult Call(ComponentResult(QTAPI* d)(ComponentParameters*, Handle), ComponentInstance c, int16_t what,
                      intptr_t a = 0, intptr_t b = 0, intptr_t x = 0) {

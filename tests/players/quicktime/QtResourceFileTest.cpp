@@ -216,7 +216,7 @@ TEST_F(QtBuiltResources, RegistersBothComponentsOfEverySubtype) {
     auto pstring = [&](OSType type, int16_t id) -> std::string {
         auto it = rb.resources.find({type, id});
         if (it == rb.resources.end() || it->second.empty() || it->second[0] + 1u != it->second.size())
-            return "(no string " + FourCC(type) + " " + std::to_string(id) + ")";
+            return std::string("(no string ").append(FourCC(type)).append(" ").append(std::to_string(id)).append(")");
         return std::string(it->second.begin() + 1, it->second.end());
     };
     for (size_t i = 0; i < std::size(rows); ++i)

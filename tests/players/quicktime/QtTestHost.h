@@ -21,14 +21,12 @@ namespace qttest {
 
 using Dispatch = ComponentResult(QTAPI*)(ComponentParameters*, Handle);
 
-#pragma pack(push, 2)
 struct PackedParams {
     uint8_t flags;
     uint8_t paramSize;
     int16_t what;
     intptr_t params[8];
 };
-#pragma pack(pop)
 static_assert(offsetof(PackedParams, params) == offsetof(ComponentParameters, params));
 
 template <class T> intptr_t Slot(T v) {
