@@ -1,4 +1,5 @@
 // pluginInit and the dispatcher of the host's messages.
+#include "CoreLibrary.h"
 #include "ResolveCodecInfos.h"
 #include "ZephlaneAviContainer.h"
 #include "ZephlaneEncoder.h"
@@ -140,6 +141,11 @@ ZL_RESOLVE_EXPORT int32_t pluginInit(const HostInfo* host, PluginInfo* plugin)
     if (!host->entry)
         return Result::MissingArgument;
     SetHostEntry(host->version, host->entry);
+    // no call may reach a core library that is not there
+    if (!LoadCoreLibrary()) {
+        HostLog(0, "Zephlane Plugin :: Failed to load %s", CoreLibraryName());
+        return Result::Failed;
+    }
     plugin->dispatch = &PluginEntryDispatch;
     return 0;
 }
