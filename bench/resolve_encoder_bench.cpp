@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     }
     Registration reg = Register(host);
     host.recordPackets = false;
+    host.resizeKeepsBytes = true; // no spoiling of the packet on the host's side: the plug-in's cost alone
     size_t lastPacket = 0;
     host.onPacket = [&](Object* packet) { lastPacket = packet->size; };
 
