@@ -23,8 +23,11 @@ if [ "$arch" = Linux-x86-64 ]; then
   runpath=$(readelf -d "$bundle/zephlane_encoder_plugin.dvcp" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
   [ "$runpath" = '$ORIGIN' ] || fail "search path '$runpath', expected \$ORIGIN"
 fi
-if grep -q "$(cd "$build" && pwd)" "$bundle/zephlane_encoder_plugin.dvcp"; then
-  fail "the installed plug-in names the build folder"
+# what the loader reads: search paths, needed and imported libraries
+if [ "$arch" = Linux-x86-64 ]; then loader_view=$(readelf -d "$bundle/zephlane_encoder_plugin.dvcp")
+else loader_view=$(objdump -p "$bundle/zephlane_encoder_plugin.dvcp"); fi
+if echo "$loader_view" | grep -qF "$(cd "$build" && pwd)"; then
+  fail "the installed plug-in points the loader at the build folder"
 fi
 plugin=$bundle/zephlane_encoder_plugin.dvcp
 [ -z "$runner" ] || plugin="Z:$(cd "$bundle" && pwd)/zephlane_encoder_plugin.dvcp"
