@@ -136,11 +136,13 @@ void Hold(pthread_key_t key, void* value) {
     ReleaseSRWLockExclusive(&g_tableLock);
 }
 
-// runs the destructors of the calling thread's values
+// Runs the destructors of the calling thread's values, the newest key first:
+// a later key's destructor may still use an earlier key's value (the
+// runtime's thread-local destructors use the thread-local storage).
 void EndThreadValues() {
     for (int round = 0; round < PTHREAD_DESTRUCTOR_ITERATIONS; ++round) {
         bool any = false;
-        for (pthread_key_t k = 0; k < kMaxKeys; ++k) {
+        for (pthread_key_t k = kMaxKeys; k-- > 0;) {
             Key& key = g_keys[k];
             if (key.slot == TLS_OUT_OF_INDEXES || !key.destructor)
                 continue;
@@ -266,6 +268,21 @@ int pthread_mutex_lock(pthread_mutex_t* m) {
     const DWORD self = GetCurrentThreadId();
     if (__atomic_load_n(&r->owner, __ATOMIC_RELAXED) != self) {
         AcquireSRWLockExclusive(&r->lock);
+        __atomic_store_n(&r->owner, self, __ATOMIC_RELAXED);
+    }
+    ++r->depth;
+    return 0;
+}
+
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+    const intptr_t v = Settle(m);
+    if (!IsRecursive(v))
+        return TryAcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(m)) ? 0 : EBUSY;
+    auto* r = reinterpret_cast<RecursiveMutex*>(v);
+    const DWORD self = GetCurrentThreadId();
+    if (__atomic_load_n(&r->owner, __ATOMIC_RELAXED) != self) {
+        if (!TryAcquireSRWLockExclusive(&r->lock))
+            return EBUSY;
         __atomic_store_n(&r->owner, self, __ATOMIC_RELAXED);
     }
     ++r->depth;
