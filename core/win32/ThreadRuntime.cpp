@@ -11,7 +11,9 @@
 // variables stored in place of the pointer-sized object (no allocation, so
 // an object that is never destroyed costs nothing); the static initialiser
 // values become an unlocked lock on first use. Recursive mutexes take a
-// record from a small table in the image.
+// record from a small table in the image, kept until destroyed or until the
+// DLL is freed (the runtime's own lock for static locals is one of them).
+// The runtime's reserve for exceptions is freed with the DLL too.
 #include <windows.h>
 
 #include <errno.h>
