@@ -23,5 +23,6 @@ if(WIN32)
   target_link_libraries(ExporterZephlane PRIVATE zlplugin_common_sse2)
   set_target_properties(ExporterZephlane PROPERTIES PREFIX "" SUFFIX ".prm"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  target_link_options(ExporterZephlane PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at)
+  zl_standalone_dll(ExporterZephlane)
+  target_link_options(ExporterZephlane PRIVATE -Wl,--kill-at)
 endif()

@@ -291,6 +291,30 @@ bool SetUpFromCommandLine(int argc, char** argv) {
     return true;
 }
 
+bool CompressWithThreads(HIC hic, int32_t threads, bool end) {
+    static const int32_t defaultState[11] = {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0};
+    const DWORD y8 = 0x20203859; // "Y8  "
+    int32_t state[11];
+    std::memcpy(state, defaultState, sizeof state);
+    state[1] = threads > 0 ? threads : 1;
+    state[2] = threads > 0 ? 0 : 1;
+    if (ICSendMessage(hic, ICM_SETSTATE, reinterpret_cast<DWORD_PTR>(state), sizeof state) != 44)
+        return false;
+    const int32_t w = 128, h = 112;
+    std::vector<uint8_t> pixels(size_t(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7 + i / w);
+    BITMAPINFOHEADER in = Bitmap(y8, 8, w, h, DWORD(pixels.size()));
+    Format out;
+    if (ICCompressGetFormat(hic, &in, out.h()) != ICERR_OK)
+        return false;
+    std::vector<uint8_t> frame(out.h()->biSizeImage);
+    if (ICCompress(hic, 0, out.h(), frame.data(), &in, pixels.data(), nullptr, nullptr, 0, 0, 0, nullptr,
+                   nullptr) != ICERR_OK)
+        return false;
+    return !end || ICCompressEnd(hic) == ICERR_OK;
+}
+
 DWORD ThreadCount() {
     DWORD n = 0;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);

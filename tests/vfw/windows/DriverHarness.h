@@ -70,6 +70,11 @@ bool RoundTripWithCore(const RawFrame& in, int32_t compressedFormat, RawFrame& o
 // Threads of this process now (0 when the system cannot tell).
 DWORD ThreadCount();
 
+// Sets the encoder's thread count (0: one per processor) and compresses a
+// greyscale frame, which starts the workers at that count and the icon;
+// ends the session when end is set.
+bool CompressWithThreads(HIC hic, int32_t threads, bool end);
+
 BITMAPINFOHEADER Bitmap(DWORD fourcc, int bits, int32_t width, int32_t height, DWORD image);
 
 // an output format: a bitmap header with room behind it

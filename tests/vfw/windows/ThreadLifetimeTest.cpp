@@ -17,33 +17,6 @@ namespace {
 
 using namespace zltest;
 
-constexpr DWORD kY8 = 0x20203859; // "Y8  "
-constexpr int32_t kDefaultState[11] = {202, 1, 1, 4, 2, -1, 0, 2, 0, 1, 0};
-
-// Sets the encoder's thread count (0: one per processor) and compresses a
-// greyscale frame, which starts the workers at that count and the icon.
-bool CompressWithThreads(HIC hic, int32_t threads, bool end) {
-    int32_t state[11];
-    std::memcpy(state, kDefaultState, sizeof state);
-    state[1] = threads > 0 ? threads : 1;
-    state[2] = threads > 0 ? 0 : 1;
-    if (ICSendMessage(hic, ICM_SETSTATE, reinterpret_cast<DWORD_PTR>(state), sizeof state) != 44)
-        return false;
-    const int32_t w = 128, h = 112;
-    std::vector<uint8_t> pixels(size_t(w) * h);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 7 + i / w);
-    BITMAPINFOHEADER in = Bitmap(kY8, 8, w, h, DWORD(pixels.size()));
-    Format out;
-    if (ICCompressGetFormat(hic, &in, out.h()) != ICERR_OK)
-        return false;
-    std::vector<uint8_t> frame(out.h()->biSizeImage);
-    if (ICCompress(hic, 0, out.h(), frame.data(), &in, pixels.data(), nullptr, nullptr, 0, 0, 0, nullptr,
-                   nullptr) != ICERR_OK)
-        return false;
-    return !end || ICCompressEnd(hic) == ICERR_OK;
-}
-
 TEST(VfwDriverThreads, NoThreadOutlivesTheEndOrTheClose) {
     {
         // one cycle first, so that what the system and the test framework
