@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 
+#include "AviPatch.h"
 #include "AviReader.h"
 #include "AviWriter.h"
 #include "RiffWalk.h"
@@ -303,6 +304,83 @@ TEST(AviReader, ReadChunkData) {
     EXPECT_FALSE(p->reader.readChunkData(hdrl.children[0], buf, 57));
     EXPECT_TRUE(p->reader.readChunkData(hdrl, buf, 4));
     EXPECT_EQ(Get32(buf), FourCC("avih"));
+}
+
+// idx1 offsets from the "movi" list type or from the file start (as some
+// writers have them) give the same frames; offsets that match neither stay
+// relative to the list type.
+TEST(AviReader, Idx1OffsetsFromEitherBase) {
+    const std::vector<uint8_t> written = Written(12);
+    auto reference = Parse(written);
+    ASSERT_TRUE(reference->ok);
+    const uint64_t moviType = Chunk(written, "movi").offset + 8;
+    struct Case {
+        const char* name;
+        bool absolute;
+        uint32_t shift;  // added to every offset afterwards
+    } cases[] = {{"relative", false, 0}, {"absolute", true, 0}, {"neither", false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = written;
+        ASSERT_TRUE(zltest::DropSuperIndexes(b));
+        if (c.absolute)
+            ASSERT_TRUE(zltest::MakeIdx1Absolute(b));
+        const uint64_t idx1 = Chunk(b, "idx1").offset + 8;
+        for (uint64_t e = idx1; e < idx1 + Chunk(b, "idx1").size; e += 16)
+            Set32(b, e + 8, Get32(&b[e + 8]) + c.shift);
+        auto p = Parse(b);
+        ASSERT_TRUE(p->ok) << p->reader.messages();
+        for (size_t k = 0; k < 2; ++k) {
+            const AviStream& s = p->reader.stream(k);
+            EXPECT_FALSE(s.useOpenDmlIndex);
+            if (c.shift == 0) {
+                ExpectSameEntries(s.idx1Index, reference->reader.stream(k).openDmlIndex);
+                continue;
+            }
+            ASSERT_EQ(s.idx1Index.size(), reference->reader.stream(k).idx1Index.size());
+            for (size_t i = 0; i < s.idx1Index.size(); ++i)
+                EXPECT_EQ(s.idx1Index[i].position, reference->reader.stream(k).idx1Index[i].position + c.shift) << i;
+        }
+        // the first chunk follows the list type
+        EXPECT_EQ(p->reader.stream(0).idx1Index[0].position, moviType + 4 + 8 + c.shift);
+    }
+}
+
+// A chunk is read only when the file holds all of it; a refused one leaves
+// the buffer as it was.
+TEST(AviReader, ReadChunkRefusesChunksPastTheEnd) {
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    fileio::MemoryFile file(bytes);
+    struct Case {
+        uint64_t position;
+        uint32_t size;
+        bool read;
+    } cases[] = {
+        {0, 1000, true},          {100, 900, true},        {1000, 0, true},        {100, 901, false},
+        {1000, 1, false},         {1001, 0, false},        {8, 0x7FFFFFFF, false}, {8, 0xFFFFFFFF, false},
+        {UINT64_MAX - 4, 8, false}, {UINT64_MAX, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.size));
+        const AviFrameEntry entry{c.position, c.size, 0, 0, true};
+        EXPECT_EQ(AviChunkInFile(entry, bytes.size()), c.read);
+        std::vector<uint8_t> buffer(16, 0xEE);
+        if (!c.read) {
+            EXPECT_THROW(AviReadChunk(file, entry, buffer), fileio::Error);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
+            continue;
+        }
+        AviReadChunk(file, entry, buffer);
+        ASSERT_GE(buffer.size(), size_t(c.size));
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.size, bytes.begin() + std::ptrdiff_t(c.position)));
+    }
+    // a file that shrank after its index was read
+    fileio::MemoryFile shorter(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 500));
+    std::vector<uint8_t> buffer;
+    EXPECT_THROW(AviReadChunk(shorter, AviFrameEntry{400, 200, 0, 0, true}, buffer), fileio::Error);
+    EXPECT_TRUE(buffer.empty());
 }
 
 } // namespace
