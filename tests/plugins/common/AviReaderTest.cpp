@@ -7,9 +7,11 @@
 #include <iterator>
 
 #include "AviPatch.h"
+#include "Avimux.h"
 #include "AviReader.h"
 #include "AviWriter.h"
 #include "RiffWalk.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -345,6 +347,61 @@ TEST(AviReader, Idx1OffsetsFromEitherBase) {
         EXPECT_EQ(p->reader.stream(0).idx1Index[0].position, moviType + 4 + 8 + c.shift);
     }
 }
+
+#ifndef _WIN32
+// Files of GStreamer's avimux, video alone and with audio: every chunk the
+// idx1 frame index names holds the bytes that went in.
+TEST(AviReader, AvimuxFilesCountIdx1FromTheFileStart) {
+    if (!zltest::AvimuxAvailable())
+        GTEST_SKIP() << "gst-launch-1.0 with avimux is not installed";
+    zltest::TempFolder dir;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 5; ++i) {
+        frames.emplace_back(size_t(60 + 37 * i));
+        for (size_t k = 0; k < frames.back().size(); ++k)
+            frames.back()[k] = uint8_t(k * 11 + size_t(i));
+    }
+    const std::vector<uint8_t> header(32, 0x5A);
+    for (bool withAudio : {false, true}) {
+        SCOPED_TRACE(withAudio ? "video and audio" : "video");
+        const std::string name = withAudio ? "av" : "v";
+        std::vector<uint8_t> audio;
+        ASSERT_EQ(zltest::WriteWithAvimux(dir.path().string(), name, frames, header, 16, 16, FourCC("Z8RG"),
+                                          withAudio ? &audio : nullptr),
+                  "");
+        const std::vector<uint8_t> b = zltest::LoadFile((dir.path() / (name + ".avi")).string());
+        // the fixture is what it should be: the first idx1 entry names its chunk's header from the file start
+        const uint64_t idx1 = Chunk(b, "idx1").offset + 8;
+        const uint64_t first = Get32(&b[idx1 + 8]);
+        ASSERT_LT(first + 8, b.size());
+        EXPECT_EQ(Get32(&b[first]), Get32(&b[idx1]));
+        auto p = Parse(b);
+        ASSERT_TRUE(p->ok) << p->reader.messages();
+        ASSERT_EQ(p->reader.streamCount(), withAudio ? 2u : 1u);
+        const AviStream& v = p->reader.stream(0);
+        EXPECT_FALSE(v.useOpenDmlIndex);
+        EXPECT_EQ(v.formatExtra(), header);
+        ASSERT_EQ(v.idx1Index.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            std::vector<uint8_t> got;
+            AviReadChunk(p->file, v.idx1Index[i], got);
+            got.resize(v.idx1Index[i].size);
+            EXPECT_EQ(got, frames[i]) << i;
+            EXPECT_TRUE(v.idx1Index[i].key) << i;
+        }
+        if (withAudio) {
+            std::vector<uint8_t> got;
+            for (const AviFrameEntry& e : p->reader.stream(1).idx1Index) {
+                std::vector<uint8_t> chunk;
+                AviReadChunk(p->file, e, chunk);
+                EXPECT_EQ(e.bytesBefore, got.size());
+                got.insert(got.end(), chunk.begin(), chunk.begin() + e.size);
+            }
+            EXPECT_EQ(got, audio);
+        }
+    }
+}
+#endif
 
 // A chunk is read only when the file holds all of it; a refused one leaves
 // the buffer as it was.
