@@ -476,6 +476,16 @@ TEST(AviReader, StoredCraftedFiles) {
         if (entry.path().filename().string().rfind("ix-size-", 0) == 0) {
             EXPECT_NE(p->reader.messages().find("std index (ix..) "), std::string::npos) << entry.path();
         }
+        if (entry.path().filename() == "idx1-from-file-start") {
+            // every entry names its own chunk
+            for (const auto& s : p->reader.streams())
+                for (const AviFrameEntry& e : s->idx1Index) {
+                    ASSERT_GE(e.position, 8u);
+                    ASSERT_LE(e.position + e.size, b.size());
+                    EXPECT_EQ(Get32(&b[e.position - 4]), e.size) << e.position;
+                }
+            EXPECT_FALSE(p->reader.stream(0).idx1Index.empty());
+        }
         if (entry.path().filename().string().rfind("hdrl-size-", 0) == 0) {
             EXPECT_FALSE(p->ok);
             EXPECT_EQ(p->reader.messages(), "riff structure is corrupt or invalid\navih missing\n") << entry.path();
