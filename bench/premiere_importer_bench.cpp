@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         // the importer: open, describe, and its asynchronous reader
         imFileOpenRec8 open{};
         const std::u16string wide = Utf8ToWide(path);
-        std::copy(wide.begin(), wide.end(), open.fileinfo.filepath);
+        open.fileinfo.filepath = wide.c_str();
         imFileRef ref = nullptr;
         imFileInfoRec8 rec{};
         imFileAccessRec8 access{};

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Longest path text taken from the host.
-constexpr int32_t kMaxPathUnits = 32768;
 // Most pixel formats listed from one of the host's arrays.
 constexpr uint32_t kMaxFormats = 1024;
 
@@ -82,7 +80,7 @@ void ZephlaneExporter::DumpExportSettings() {
     s << "Source\n======\n";
     s << "RenderAsPreview          : " << flag(p[15]) << "\n";
     s << "SequenceGUID             : " << std::string(p[16].value.mGuid, strnlen(p[16].value.mGuid, sizeof p[16].value.mGuid)) << "\n";
-    const auto* sessionPath = static_cast<const char16_t*>(p[17].value.mMemoryPtr);
+    const auto* sessionPath = reinterpret_cast<const char16_t*>(p[17].value.mMemoryPtr);
     s << "SessionFilePath          : " << (sessionPath ? WideToUtf8(sessionPath) : std::string()) << "\n\n";
     s << "SourceHasVideo           : " << flag(p[14]) << "\n";
     s << "VideoDuration            : " << p[4].value.mInt64 << "\n";
@@ -95,17 +93,20 @@ void ZephlaneExporter::DumpExportSettings() {
     s << "VideoPosterFrameTickTime : " << p[18].value.mInt64 << "\n";
     s << "UsePreviewFiles          : " << flag(p[20]) << "\n";
     const PrTimecodeRec timecode =
-        p[19].value.mMemoryPtr ? *static_cast<const PrTimecodeRec*>(p[19].value.mMemoryPtr) : PrTimecodeRec{};
+        p[19].value.mMemoryPtr ? *reinterpret_cast<const PrTimecodeRec*>(p[19].value.mMemoryPtr) : PrTimecodeRec{};
     s << "SourceTimecode.mTimecodeTicks                  : " << timecode.mTimecodeTicks << "\n";
     s << "SourceTimecode.mTicksPerFrame                  : " << timecode.mTicksPerFrame << "\n";
     s << "SourceTimecode.mTimecodeStartPrefersDropFrame  : " << (timecode.mTimecodeStartPrefersDropFrame ? 1 : 0)
       << "\n";
-    const PrPixelFormatRec formats =
-        p[22].value.mMemoryPtr ? *static_cast<const PrPixelFormatRec*>(p[22].value.mMemoryPtr) : PrPixelFormatRec{};
+    const PrPixelFormatRec formats = p[22].value.mMemoryPtr
+                                         ? *reinterpret_cast<const PrPixelFormatRec*>(p[22].value.mMemoryPtr)
+                                         : PrPixelFormatRec{};
     // the host's counts, taken only with their arrays
-    const uint32_t count = formats.mPixelFormatArray ? std::min(formats.mPixelFormatArrayCount, kMaxFormats) : 0;
-    const uint32_t customCount =
-        formats.mPixelCustomFormatArray ? std::min(formats.mPixelCustomFormatArrayCount, kMaxFormats) : 0;
+    auto listed = [](const PrPixelFormat* array, int32_t n) {
+        return array && n > 0 ? std::min(uint32_t(n), kMaxFormats) : 0u;
+    };
+    const uint32_t count = listed(formats.mPixelFormatArray, formats.mPixelFormatArrayCount);
+    const uint32_t customCount = listed(formats.mPixelCustomFormatArray, formats.mPixelCustomFormatArrayCount);
     s << "SourcePixelFormat.mPixelFormatArrayCount       : " << formats.mPixelFormatArrayCount << "\n";
     for (uint32_t i = 0; i < count; ++i)
         s << "SourcePixelFormat.mPixelFormatArray[" << i << "]         : " << FormatEntry(formats.mPixelFormatArray[i])
@@ -119,7 +120,7 @@ void ZephlaneExporter::DumpExportSettings() {
         const auto* memory = m_suites->memoryManager.Get<PrSDKMemoryManagerSuite>();
         for (int32_t key : {17, 19, 22})
             if (p[key].value.mMemoryPtr)
-                memory->PrDisposeValue(p[key].value.mMemoryPtr);
+                memory->PrDisposePtr(p[key].value.mMemoryPtr);
     }
     s << "SourceHasAudio           : " << flag(p[13]) << "\n";
     s << "AudioDuration            : " << p[7].value.mInt64 << "\n";

@@ -76,8 +76,8 @@ PrTime TicksPerSecond(ExporterSuites& suites) {
     return t;
 }
 
-void AddParam(const ParamContext& c, const char* group, const char* id, int32_t type, exParamValueUnion value,
-              exParamValueUnion minimum = {}, exParamValueUnion maximum = {}) {
+void AddParam(const ParamContext& c, const char* group, const char* id, int32_t type, exOneParamValueRec value,
+              exOneParamValueRec minimum = {}, exOneParamValueRec maximum = {}) {
     exNewParamInfo info{};
     info.structVersion = 1;
     std::strncpy(info.identifier, id, sizeof info.identifier - 1);
@@ -89,36 +89,35 @@ void AddParam(const ParamContext& c, const char* group, const char* id, int32_t 
     c.suite->AddParam(c.exporterID, c.group, group, &info);
 }
 
-exParamValueUnion Int(int32_t v) {
-    exParamValueUnion p{};
+exOneParamValueRec Int(int32_t v) {
+    exOneParamValueRec p{};
     p.intValue = v;
     return p;
 }
 
-exParamValueUnion Time(int64_t v) {
-    exParamValueUnion p{};
+exOneParamValueRec Time(int64_t v) {
+    exOneParamValueRec p{};
     p.timeValue = v;
     return p;
 }
 
-exParamValueUnion Float(double v) {
-    exParamValueUnion p{};
+exOneParamValueRec Float(double v) {
+    exOneParamValueRec p{};
     p.floatValue = v;
     return p;
 }
 
-exParamValueUnion Ratio(int32_t n, int32_t d) {
-    exParamValueUnion p{};
+exOneParamValueRec Ratio(int32_t n, int32_t d) {
+    exOneParamValueRec p{};
     p.ratioValue = {n, d};
     return p;
 }
 
-void AddChoice(const ParamContext& c, const char* id, exParamValueUnion value, const char16_t* name) {
-    exOneParamValueRec rec{};
-    rec.value = value;
-    CopyWideString(name, rec.name);
+void AddChoice(const ParamContext& c, const char* id, exOneParamValueRec value, const char16_t* name) {
+    char16_t text[256];
+    CopyWideString(name, text);
     // constrained values always go to the first multi-group
-    c.suite->AddConstrainedValuePair(c.exporterID, 0, id, &rec, rec.name);
+    c.suite->AddConstrainedValuePair(c.exporterID, 0, id, &value, text);
 }
 
 void SetName(const ParamContext& c, const char* id, const char16_t* name) {
@@ -328,7 +327,7 @@ int32_t PostProcessParams(ExporterSuites& suites, const exPostProcessParamsRec* 
     c.suite->ClearConstrainedValues(c.exporterID, c.group, ZL_PARAM_ASPECT);
     AddChoice(c, ZL_PARAM_ASPECT, Ratio(1, 1), u"Square pixels (1.0)");
     {
-        const prRatio r = aspect.value.ratioValue;
+        const exRatioValue r = aspect.value.ratioValue;
         const int64_t g = GreatestCommonDivisor(r.numerator, r.denominator);
         const bool match = r.numerator / g == 1 && r.denominator / g == 1;
         if (!match || aspect.hidden != 0) {
@@ -381,7 +380,7 @@ int32_t GetParamSummary(ExporterSuites& suites, exParamSummaryRec* rec) {
     const int32_t codecValue = c.get(ZL_PARAM_CODEC).value.intValue;
     const int32_t width = c.get(ZL_PARAM_WIDTH).value.intValue;
     const int32_t height = c.get(ZL_PARAM_HEIGHT).value.intValue;
-    const prRatio aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
+    const exRatioValue aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
     const int64_t duration = c.get(ZL_PARAM_FPS).value.timeValue;
     const int32_t field = c.get(ZL_PARAM_FIELD_TYPE).value.intValue;
     const double rate = c.get(ZL_PARAM_AUDIO_RATE).value.floatValue;
@@ -404,12 +403,12 @@ int32_t GetParamSummary(ExporterSuites& suites, exParamSummaryRec* rec) {
 }
 
 int32_t QueryOutputSettings(ExporterSuites& suites, exQueryOutputSettingsRec* rec) {
-    const ParamContext c = MakeContext(suites, rec->exporterPluginID, rec->multiGroupIndex);
+    const ParamContext c = MakeContext(suites, rec->exporterPluginID, rec->inMultiGroupIndex);
     if (rec->inExportVideo) {
         rec->outVideoWidth = c.get(ZL_PARAM_WIDTH).value.intValue;
         rec->outVideoHeight = c.get(ZL_PARAM_HEIGHT).value.intValue;
         rec->outVideoFrameRate = c.get(ZL_PARAM_FPS).value.timeValue;
-        const prRatio aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
+        const exRatioValue aspect = c.get(ZL_PARAM_ASPECT).value.ratioValue;
         rec->outVideoAspectNum = aspect.numerator;
         rec->outVideoAspectDen = aspect.denominator;
         rec->outVideoFieldType = c.get(ZL_PARAM_FIELD_TYPE).value.intValue;

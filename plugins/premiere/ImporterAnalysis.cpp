@@ -82,9 +82,10 @@ int32_t DataRateAnalysis(ZephlaneImporter& importer, imDataRateAnalysisRec* rec)
     const uint64_t room = rec->buffersize > 0 ? uint64_t(rec->buffersize) / sizeof(imDataSample) : 0;
     const uint64_t n = std::min(frames, room);
     const std::vector<AviFrameEntry>& index = video.frameIndex();
+    auto* samples = reinterpret_cast<imDataSample*>(rec->buffer);
     for (uint64_t i = 0; i < n; ++i) {
-        rec->buffer[i].sampledur = uint32_t(video.m_fpsDen) | 0x80000000u;
-        rec->buffer[i].samplesize = index[i].size;
+        samples[i].sampledur = uint32_t(video.m_fpsDen) | 0x80000000u;
+        samples[i].samplesize = index[i].size;
     }
     rec->baserate = 0;
     return imNoErr;

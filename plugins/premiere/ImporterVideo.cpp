@@ -10,7 +10,8 @@
 void FrameRequest::Reset(const imSourceVideoRec& source, const PrSDKPPixSuite* suite) {
     DisposePPix();
     frameTime = source.inFrameTime;
-    const int32_t n = source.inFrameFormats ? std::max<int32_t>(source.inNumFrameFormats, 0) : 0;
+    const int32_t count = source.inNumFrameFormats;   // a packed field: read, never referenced
+    const int32_t n = source.inFrameFormats && count > 0 ? count : 0;
     frameFormats.assign(source.inFrameFormats, source.inFrameFormats + n);
     frameIndex = 0;
     dataSize = 0;
@@ -155,7 +156,7 @@ int32_t DecodeFrameToPPix(VideoInfo& video, FrameRequest& request) {
 
     ImporterSuites& suites = video.owner.EnsureImporterSuites();
     const auto* creator = suites.ppixCreator.Get<PrSDKPPixCreatorSuite>();
-    prRect bounds{0, 0, format.inFrameHeight, format.inFrameWidth};
+    const prRect bounds{0, 0, format.inFrameWidth, format.inFrameHeight};   // left, top, right, bottom
     request.DisposePPix();
     const prSuiteError made = creator->CreatePPix(&request.ppix, PrPPixBufferAccess_WriteOnly, pf, &bounds);
     if (made != 0) {

@@ -17,7 +17,7 @@ void MediaCoreFile::close() {
 
 int64_t MediaCoreFile::seekTo(int64_t position, int32_t mode) {
     int64_t newPosition = 0;
-    if (suite_->Seek(fileObject_, position, &newPosition, mode) < 0)
+    if (suite_->Seek(fileObject_, position, newPosition, mode) < 0)
         return -1;
     return newPosition;
 }
@@ -38,7 +38,7 @@ bool MediaCoreFile::seek(uint64_t position) {
     if (position > uint64_t(INT64_MAX))
         return false;
     int64_t newPosition = 0;
-    return suite_->Seek(fileObject_, int64_t(position), &newPosition, fileSeekMode_Begin) >= 0;
+    return suite_->Seek(fileObject_, int64_t(position), newPosition, fileSeekMode_Begin) >= 0;
 }
 
 uint32_t MediaCoreFile::read(void*, uint32_t) { return 0; }
@@ -48,7 +48,8 @@ uint32_t MediaCoreFile::write(const void* buffer, uint32_t n) {
         return 0;
     if (n > uint32_t(INT32_MAX))
         return 0;
-    return suite_->Write(fileObject_, buffer, int32_t(n)) == 0 ? n : 0;
+    // the suite takes the data as writable; it only reads it
+    return suite_->Write(fileObject_, const_cast<void*>(buffer), int32_t(n)) == 0 ? n : 0;
 }
 
 } // namespace fileio

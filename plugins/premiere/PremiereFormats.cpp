@@ -207,8 +207,8 @@ void InitFormatInfos(SPBasicSuite* basic) {
     SuiteHolder images(basic, kPrSDKImageProcessingSuite, kPrSDKImageProcessingSuiteVersion, true);
     for (FormatInfo& f : FormatInfos) {
         const auto* suite = images.Get<PrSDKImageProcessingSuite>();
-        int32_t topLeft = 0;
-        suite->GetPixelFormatIsTopLeft(f.pixelFormat, &topLeft);
+        prBool topLeft = 0;
+        suite->FormatIsOriginTopLeft(f.pixelFormat, &topLeft);
         if (topLeft)
             f.flags |= kFormatTopLeft;
     }
@@ -267,18 +267,18 @@ void LogFormatInfos(SPBasicSuite* basic) {
     PrLog("----");
     PrLog("Pixel formats ([fcc] : isCompressed hasAlpha isTopLeft - name):");
     for (PrPixelFormat pf : KnownPixelFormats()) {
-        int32_t answers[3] = {0, 0, 0};
+        prBool answers[3] = {0, 0, 0};
         int32_t errors[3] = {0, 0, 0};
         char marks[3];
-        errors[0] = images.Get<PrSDKImageProcessingSuite>()->GetPixelFormatIsCompressed(pf, &answers[0]);
-        errors[1] = images.Get<PrSDKImageProcessingSuite>()->GetPixelFormatHasAlpha(pf, &answers[1]);
-        errors[2] = images.Get<PrSDKImageProcessingSuite>()->GetPixelFormatIsTopLeft(pf, &answers[2]);
+        errors[0] = images.Get<PrSDKImageProcessingSuite>()->FormatIsCompressed(pf, &answers[0]);
+        errors[1] = images.Get<PrSDKImageProcessingSuite>()->FormatHasAlpha(pf, &answers[1]);
+        errors[2] = images.Get<PrSDKImageProcessingSuite>()->FormatIsOriginTopLeft(pf, &answers[2]);
         for (int i = 0; i < 3; ++i)
             marks[i] = errors[i] ? '?' : answers[i] ? '1' : ' ';
-        size_t size = 0;
+        int32_t size = 0;
         images.Get<PrSDKImageProcessingSuite>()->GetSizeForPixelBuffer(pf, 128, 1, &size);
         PrLog("[%s] : %c %c %c -  %s (err: %x %x %x) - %d", PixelFormatText(pf).c_str(), marks[0], marks[1], marks[2],
-              PixelFormatName(pf), unsigned(errors[0]), unsigned(errors[1]), unsigned(errors[2]), int(size));
+              PixelFormatName(pf), unsigned(errors[0]), unsigned(errors[1]), unsigned(errors[2]), size);
     }
     PrLog("----");
     PrLog("Zephlane types (can_flip supports_0_32768_range : format):");

@@ -87,7 +87,7 @@ void ReportErrorEvent(const std::string& title, const std::string& text) {
         std::u16string wideTitle = Utf8ToWide(title);
         std::u16string wideText = Utf8ToWide(text);
         const auto* suite = holder->Get<PrSDKErrorSuite3>();
-        suite->SetEventStringUnicode(kEventTypeError, wideTitle.c_str(), wideText.c_str());
+        suite->SetEventStringUnicode(kEventTypeError, wideTitle.data(), wideText.data());
     } catch (const std::exception&) {
     }
 }

@@ -82,6 +82,9 @@ void CopyWideString(const char16_t* source, char16_t (&destination)[N]) {
     CopyWideString(source, destination, N);
 }
 
+// Longest path a host hands over, in UTF-16 units with its terminator.
+constexpr int32_t kMaxPathUnits = 32768;
+
 // Reads EnableAdobeLog and switches the Premiere log on when it is set.
 void LoadLogSettings();
 // The rule applied to the value's bytes: read, at most 4 bytes, not zero.

@@ -94,10 +94,10 @@ int32_t ZephlaneExporter::RunExport() {
         StartExportJob();
     } catch (const Exporter::ExportError_ErrLastErrorSet& e) {
         errorText = e.what();
-        const std::u16string title = Utf8ToWide(e.title);
-        const std::u16string message = Utf8ToWide(e.what());
-        m_suites->error.Get<PrSDKErrorSuite3>()->SetEventStringUnicode(kEventTypeError, title.c_str(),
-                                                                        message.c_str());
+        std::u16string title = Utf8ToWide(e.title);
+        std::u16string message = Utf8ToWide(e.what());
+        m_suites->error.Get<PrSDKErrorSuite3>()->SetEventStringUnicode(kEventTypeError, title.data(),
+                                                                        message.data());
         m_suites->exporterUtility.Get<PrSDKExporterUtilitySuite>()->ReportEvent(exporterID(), kEventTypeError,
                                                                                  title.c_str(), message.c_str());
         result = exportReturn_ErrLastErrorSet;

@@ -97,7 +97,7 @@ public:
     int32_t m_height = 0;
     uint32_t m_subType = 0;
     int32_t m_fieldType = 0;
-    prRatio m_pixelAspect{0, 0};
+    exRatioValue m_pixelAspect{0, 0};
     int32_t m_colorSpace = 0;
     int32_t m_range = 0;
     uint32_t m_numFrames = 0;

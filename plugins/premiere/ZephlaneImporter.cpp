@@ -244,12 +244,17 @@ int32_t OpenFile8(imStdParms* stdParms, imFileRef* fileRef, imFileOpenRec8* rec)
         created = std::make_unique<ZephlaneImporter>(stdParms);
         importer = created.get();
     }
-    // the host's path field is fixed-size: never read past it
+    // the host's path: zero-terminated within the longest Windows path
+    const prUTF16Char* text = rec->fileinfo.filepath;
     size_t length = 0;
-    while (length < kPrMaxPath && rec->fileinfo.filepath[length])
+    while (text && length < size_t(kMaxPathUnits) && text[length])
         ++length;
-    std::u16string path(rec->fileinfo.filepath, length);
-    if (!importer->OpenFile(path, rec->inStreamIndex, rec->inReadWrite))
+    if (!text || length == size_t(kMaxPathUnits)) {
+        PrLog("Open: no usable file path");
+        return imBadFile;
+    }
+    std::u16string path(text, length);
+    if (!importer->OpenFile(path, rec->inStreamIdx, rec->inReadWrite))
         return imBadFile;
     imFileRef handle = NativeFileRef(importer->m_file);
     if (fileRef)
@@ -272,7 +277,8 @@ int32_t GetInfo8(imFileAccessRec8*, imFileInfoRec8* rec) {
     if (r != imNoErr && r != imIterateStreams && r != imBadStreamIndex)
         return r;
     importer->EnsureImporterSuites();
-    rec->accessModes = 4;
+    // random access only: the sequential-audio selectors are not served
+    rec->accessModes = kRandomAccessImport;
     rec->hasDataRate = 1;
     rec->hasVideo = importer->m_videoInfo ? 1 : 0;
     if (VideoInfo* video = importer->m_videoInfo.get()) {
@@ -280,7 +286,7 @@ int32_t GetInfo8(imFileAccessRec8*, imFileInfoRec8* rec) {
         v.imageWidth = video->m_compressedType.width;
         v.imageHeight = video->m_compressedType.height;
         v.depth = video->hasAlpha ? 32 : 24;
-        v.subType = video->subType;
+        v.subType = int32_t(video->subType);
         v.fieldType = char(video->m_compressedType.interlace & 0xFF);
         v.alphaType = video->hasAlpha ? 1 : 5;
         v.pixelAspectNum = 1;

@@ -70,7 +70,7 @@ public:
         return query(iid, out, IID_ISfUnsharedFIOPluginInfo);
     }
 
-    SfResult SF_CALL Reserved1() override { return SF_S_OK; }
+    SfResult SF_CALL Init(const char16_t*, uint32_t, int32_t) override { return SF_S_OK; }
     SfResult SF_CALL GetPluginCount(int32_t* count) override {
         if (!count)
             return SF_E_INVALIDARG;
@@ -111,7 +111,8 @@ SfResult CClassFactory::CreateInstance(SfUnknown*, const SfGuid& iid, void** out
                 return (new CReadFileClass())->QueryInterface(iid, out);
             return SF_E_NOINTERFACE;
         }
-        if (classId_ == PluginInfoClassId) {
+        // the host asks for the information object under its own class id
+        if (classId_ == PluginInfoClassId || classId_ == CLSID_SfPluginDiscovery) {
             if (!(iid == IID_ISfUnsharedFIOPluginInfo) && !(iid == IID_SfUnknown))
                 return SF_E_NOINTERFACE;
             auto* info = new UnsharedFIOPluginInfo();

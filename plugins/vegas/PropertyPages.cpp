@@ -131,6 +131,8 @@ public:
         std::memcpy(block_, block32, 32);
         return SF_S_OK;
     }
+    // the host's last page slot; the class's own virtuals follow it
+    SfResult SF_CALL Slot15() override { return SF_S_OK; }
 
     // the dialog's messages; 1 when not answered
     INT_PTR handlePageMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -107,6 +107,18 @@ SfResult CReadFileClass::CreateReader(ISfReadFile** reader, void*, void*) {
 // ---------------------------------------------------------------------------
 // CReadFile
 
+CReadFile::CReadFile(CReadFileClass* owner) : class_(owner), link_(std::make_shared<FileLink>(this)) {
+    if (class_)
+        class_->AddRef();
+}
+
+// Streams the host still holds answer as orphans from here on.
+CReadFile::~CReadFile() {
+    link_->clear();
+    if (class_)
+        class_->Release();
+}
+
 SfResult CReadFile::GetReadFileClass(ISfReadFileClass** out) {
     if (!out)
         return SF_E_INVALIDARG;

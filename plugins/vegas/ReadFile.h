@@ -34,12 +34,12 @@ public:
     SfResult SF_CALL CreateCompanionClass(ISfRenderFileClass** out) override;
     SfResult SF_CALL ProbeOpenFile(void* file, const uint8_t* firstBytes, int32_t count) override;
     SfResult SF_CALL ProbeFileName(const char16_t* name) override;
-    SfResult SF_CALL Slot12() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot14() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL CreateReaderForFile(ISfReadFile** reader, void* arg1, void* arg2, const char16_t* name,
                                          int32_t flags) override;
-    SfResult SF_CALL Slot14() override { return SF_S_OK; }
+    SfResult SF_CALL Slot16() override { return SF_S_OK; }
     SfResult SF_CALL ShowAbout(void* window) override;
-    SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot18() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL CreateReader(ISfReadFile** reader, void* arg1, void* arg2) override;
 
 private:
@@ -47,9 +47,10 @@ private:
     ~CReadFileClass() = default;
 };
 
+// Holds a reference on its class; its streams reach it through its link.
 class CReadFile final : public SfObject<CReadFile, ISfReadFile> {
 public:
-    explicit CReadFile(CReadFileClass* owner) : class_(owner) {}
+    explicit CReadFile(CReadFileClass* owner);
 
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
         return query(iid, out, IID_ISfReadFile);
@@ -74,18 +75,21 @@ public:
     SfResult SF_CALL FindStream(int32_t ordinal, int32_t kind, int32_t* position) override;
     SfResult SF_CALL OpenStream(ISfReadStream** stream, int32_t kind, int32_t ordinalOrPosition, void* unused,
                                 SfStreamRecord* record) override;
-    SfResult SF_CALL Slot19() override { return SF_S_OK; }
-    SfResult SF_CALL Slot20() override { return SF_E_NOTIMPL; }
-    SfResult SF_CALL Slot21() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot21() override { return SF_S_OK; }
+    SfResult SF_CALL Slot22() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot23() override { return SF_E_NOTIMPL; }
+
+    const std::shared_ptr<FileLink>& link() const { return link_; }
 
 private:
     friend SfObject;
-    ~CReadFile() = default;
+    ~CReadFile();
     bool validPosition(int32_t position) const {
         return reader_ && position >= 0 && size_t(position) < reader_->streams.size();
     }
 
     CReadFileClass* class_;
+    std::shared_ptr<FileLink> link_;
     std::u16string name_;
     bool open_ = false;
     std::unique_ptr<FileReader> reader_;

@@ -14,7 +14,7 @@ namespace {
 template <typename T, typename Info>
 class StreamWrapperT : public StreamWrapper {
 public:
-    explicit StreamWrapperT(CReadFile* owner) : stream_(new T(owner)) { stream_->AddRef(); }
+    explicit StreamWrapperT(CReadFile* owner) : stream_(new T(owner->link())) { stream_->AddRef(); }
     ~StreamWrapperT() override { stream_->Release(); }
     ISfReadStream* get() override { return stream_; }
     SfResult open(const std::u16string& name, const std::shared_ptr<StreamInfo>& info) override {
@@ -58,16 +58,24 @@ template <typename D, typename I, typename Info>
 SfResult ReadStreamBase<D, I, Info>::GetReadFileClass(ISfReadFileClass** out) {
     if (!out)
         return SF_E_INVALIDARG;
-    return owner_ ? owner_->GetReadFileClass(out) : SF_E_UNEXPECTED;
+    CReadFile* owner = owner_->acquire();
+    if (!owner)
+        return SF_E_UNEXPECTED;
+    SfResult r = owner->GetReadFileClass(out);
+    owner->Release();
+    return r;
 }
 
 template <typename D, typename I, typename Info>
 SfResult ReadStreamBase<D, I, Info>::GetReadFile(ISfReadFile** out) {
     if (!out)
         return SF_E_INVALIDARG;
-    if (!owner_)
+    CReadFile* owner = owner_->acquire();
+    if (!owner)
         return SF_E_FAIL;
-    return owner_->QueryInterface(IID_ISfReadFile, reinterpret_cast<void**>(out));
+    SfResult r = owner->QueryInterface(IID_ISfReadFile, reinterpret_cast<void**>(out));
+    owner->Release();
+    return r;
 }
 
 template <typename D, typename I, typename Info>
@@ -147,7 +155,8 @@ template class ReadStreamBase<CReadAudioStream, ISfReadAudioStream, AudioStreamI
 // ---------------------------------------------------------------------------
 // Video
 
-CReadVideoStream::CReadVideoStream(CReadFile* owner) : VideoStreamBase(owner, kSfKindVideo, IID_ISfReadVideoStream) {
+CReadVideoStream::CReadVideoStream(std::shared_ptr<FileLink> owner)
+    : VideoStreamBase(std::move(owner), kSfKindVideo, IID_ISfReadVideoStream) {
     try {
         codec_ = std::make_unique<ZephlaneCodec>();
     } catch (const std::exception&) {
@@ -177,7 +186,6 @@ SfResult CReadVideoStream::DescribeFrame(int64_t frame, void*, SfFrameRecord* re
     record->frameIndex = frame;
     record->one = 1.0;
     record->dataSize = info_->decoded.format.bitmap.biSizeImage;
-    record->one32 = 1;
     record->video = info_->decoded.block.video;
     record->bitmap = info_->decoded.format.bitmap;
     record->stride0 = uint32_t(p.stride[0]);
@@ -301,7 +309,7 @@ SfResult CReadAudioStream::CheckFormat(const SfStreamRecord* record) {
     return AudioFormatMatches(record->format.audio, info_->header) ? SF_S_OK : SF_S_FALSE;
 }
 
-SfResult CReadAudioStream::ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) {
+SfResult CReadAudioStream::ReadSamples(int64_t first, const SfMemoryToken* token, int32_t count, int32_t* framesRead) {
     if (!token)
         return SF_E_INVALIDARG;
     std::lock_guard<std::mutex> g(lock_);

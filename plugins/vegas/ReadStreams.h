@@ -15,6 +15,8 @@
 namespace vegas {
 
 class CReadFile;
+// A stream's way back to its file, cleared when the file goes.
+using FileLink = OwnerLink<CReadFile>;
 
 // What the video and audio streams share: the reference count, the owner,
 // the file handle, the stream's description and the lock over them.
@@ -23,19 +25,22 @@ class ReadStreamBase : public SfObject<Derived, Interface> {
 public:
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
 
-    SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) override;
     SfResult SF_CALL GetReadFile(ISfReadFile** out) override;
     SfResult SF_CALL GetStreamFlags(int32_t* flags) override;
     SfResult SF_CALL GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) override;
     SfResult SF_CALL GetDuration(int64_t* duration) override;
     SfResult SF_CALL GetStartTime(int64_t* start) override;
-    SfResult SF_CALL SetStreamValue(int32_t value) override;
     SfResult SF_CALL CloseStream() override;
     SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
     SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) override;
 
+    // Stream operations without a slot in the host's stream interface.
+    SfResult GetReadFileClass(ISfReadFileClass** out);
+    SfResult SetStreamValue(int32_t value);
+
 protected:
-    ReadStreamBase(CReadFile* owner, int32_t kind, const SfGuid& iid) : owner_(owner), kind_(kind), iid_(iid) {}
+    ReadStreamBase(std::shared_ptr<FileLink> owner, int32_t kind, const SfGuid& iid)
+        : owner_(std::move(owner)), kind_(kind), iid_(iid) {}
     ~ReadStreamBase() = default;
 
     // Under the lock: SF_E_INVALIDARG without out, SF_E_UNEXPECTED without
@@ -43,7 +48,7 @@ protected:
     template <typename T, typename F>
     SfResult described(T* out, F value);
 
-    CReadFile* owner_;
+    std::shared_ptr<FileLink> owner_;
     int32_t kind_;
     const SfGuid& iid_;
     int32_t value_ = 0;
@@ -60,7 +65,7 @@ using AudioStreamBase = ReadStreamBase<CReadAudioStream, ISfReadAudioStream, Aud
 
 class CReadVideoStream final : public VideoStreamBase {
 public:
-    explicit CReadVideoStream(CReadFile* owner);
+    explicit CReadVideoStream(std::shared_ptr<FileLink> owner);
 
     SfResult SF_CALL GetFrameTotal(uint64_t* frames) override;
     SfResult SF_CALL CheckFormat(SfStreamRecord* record) override;
@@ -87,12 +92,13 @@ private:
 
 class CReadAudioStream final : public AudioStreamBase {
 public:
-    explicit CReadAudioStream(CReadFile* owner) : AudioStreamBase(owner, kSfKindAudio, IID_ISfReadAudioStream) {}
+    explicit CReadAudioStream(std::shared_ptr<FileLink> owner)
+        : AudioStreamBase(std::move(owner), kSfKindAudio, IID_ISfReadAudioStream) {}
 
     SfResult SF_CALL GetSampleTotal(uint64_t* samples) override;
     SfResult SF_CALL GetBlockAlign(int32_t* blockAlign) override;
     SfResult SF_CALL CheckFormat(const SfStreamRecord* record) override;
-    SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) override;
+    SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int32_t count, int32_t* framesRead) override;
     SfResult SF_CALL Slot15() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
 

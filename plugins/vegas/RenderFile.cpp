@@ -108,6 +108,16 @@ void SfReadStreams::reserve(uint32_t n) {
 // ---------------------------------------------------------------------------
 // CRenderFile
 
+CRenderFile::CRenderFile(CRenderFileClass* owner, SfTemplateRecord* record) : class_(owner), template_(record) {
+    if (class_)
+        class_->AddRef();
+}
+
+CRenderFile::~CRenderFile() {
+    if (class_)
+        class_->Release();
+}
+
 SfResult CRenderFile::GetRenderFileClass(ISfRenderFileClass** out) {
     if (!out)
         return SF_E_INVALIDARG;
@@ -324,7 +334,7 @@ void CRenderFile::RenderToAviFile(SfRenderProgress* progress) {
                     t.kind = kSfTokenProcessMemory;
                     t.processId = CurrentProcessId();
                     int32_t got = 0;
-                    SfResult r = audio.p->ReadSamples(int64_t(audioFrames), &t, int64_t(n), &got);
+                    SfResult r = audio.p->ReadSamples(int64_t(audioFrames), &t, int32_t(n), &got);
                     if (r < 0 || got <= 0 || uint64_t(got) > n) {
                         audioOn = false;
                     } else {

@@ -50,36 +50,37 @@ private:
 
 class CRenderFileClass;
 
+// Holds a reference on its class.
 class CRenderFile final : public SfObject<CRenderFile, ISfRenderFile> {
 public:
-    CRenderFile(CRenderFileClass* owner, SfTemplateRecord* record) : class_(owner), template_(record) {}
+    CRenderFile(CRenderFileClass* owner, SfTemplateRecord* record);
 
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override {
         return query(iid, out, IID_ISfRenderFile);
     }
 
     SfResult SF_CALL GetRenderFileClass(ISfRenderFileClass** out) override;
-    SfResult SF_CALL Slot2() override { return SF_S_OK; }
-    SfResult SF_CALL Slot3() override { return SF_S_OK; }
     SfResult SF_CALL Slot4() override { return SF_S_OK; }
+    SfResult SF_CALL Slot5() override { return SF_S_OK; }
+    SfResult SF_CALL Slot6() override { return SF_S_OK; }
     SfResult SF_CALL SetOutputFileName(const char16_t* name) override;
     SfResult SF_CALL GetOutputFileName(char16_t* name, int32_t length) override;
     SfResult SF_CALL GetStreamTotal(int32_t* total) override;
-    SfResult SF_CALL Slot8() override { return SF_S_OK; }
-    SfResult SF_CALL Slot9() override { return SF_S_OK; }
-    SfResult SF_CALL AttachReadStream(SfUnknown* stream, int32_t position) override;
+    SfResult SF_CALL Slot10() override { return SF_S_OK; }
     SfResult SF_CALL Slot11() override { return SF_S_OK; }
-    SfResult SF_CALL Slot12() override { return SF_E_NOTIMPL; }
-    SfResult SF_CALL Slot13() override { return SF_E_NOTIMPL; }
-    SfResult SF_CALL Render(SfRenderProgress* progress, void* arg1, void* arg2) override;
+    SfResult SF_CALL AttachReadStream(SfUnknown* stream, int32_t position) override;
+    SfResult SF_CALL Slot13() override { return SF_S_OK; }
+    SfResult SF_CALL Slot14() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL Slot15() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Render(SfRenderProgress* progress, void* arg1, void* arg2) override;
+    SfResult SF_CALL Slot17() override { return SF_E_NOTIMPL; }
 
     // The text of the last failed render.
     const std::string& lastError() const { return lastError_; }
 
 private:
     friend SfObject;
-    ~CRenderFile() = default;
+    ~CRenderFile();
     SfResult render(SfRenderProgress* progress);
     void RenderToAviFile(SfRenderProgress* progress);
 
@@ -99,23 +100,23 @@ public:
     }
 
     SfResult SF_CALL CreateCompanionClass(ISfReadFileClass** out) override;
-    SfResult SF_CALL Slot10() override { return SF_S_OK; }
+    SfResult SF_CALL Slot12() override { return SF_S_OK; }
     SfResult SF_CALL CreateRenderer(ISfRenderFile** out, const char16_t* name, int32_t streamCount,
                                     SfUnknown** streams, SfTemplateRecord* record) override;
     SfResult SF_CALL GetTemplateCount(uint32_t* count) override;
     SfResult SF_CALL GetTemplate(SfTemplateRecord** out, int32_t index) override;
     SfResult SF_CALL FindTemplate(const SfGuid* guid, int32_t* index) override;
-    SfResult SF_CALL Slot15() override { return SF_S_OK; }
+    SfResult SF_CALL Slot17() override { return SF_S_OK; }
     SfResult SF_CALL GetProjectTemplate(SfTemplateRecord** out, const SfTemplateRecord* project, int32_t mode) override;
     SfResult SF_CALL FitTemplateToProject(SfTemplateRecord** out, const SfTemplateRecord* source,
                                           const SfTemplateRecord* project, int32_t mode) override;
-    SfResult SF_CALL Slot18() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot20() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL GetPageCount(int32_t* pages, int32_t* other) override;
     SfResult SF_CALL CreatePropertyPage(int32_t page, SfUnknown** out) override;
-    SfResult SF_CALL Slot21() override { return SF_E_NOTIMPL; }
-    SfResult SF_CALL Slot22() override { return SF_S_OK; }
+    SfResult SF_CALL Slot23() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot24() override { return SF_S_OK; }
     SfResult SF_CALL ShowAbout(void* window) override;
-    SfResult SF_CALL Slot24() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot26() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL AllocateTemplateRecord(SfTemplateRecord** out, uint32_t privateSize, const char16_t* name,
                                             const char16_t* description) override;
     SfResult SF_CALL BuildTemplateRecord(SfTemplateRecord** out, const void* entry, int32_t index) override;

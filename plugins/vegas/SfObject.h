@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "PluginServer.h"
 #include "host/VegasHost.h"
@@ -19,6 +20,15 @@ public:
         if (n == 0)
             delete static_cast<Derived*>(this);
         return n;
+    }
+    // One more reference, unless the last one is gone and the object is on
+    // its way out.
+    bool addRefUnlessZero() {
+        uint32_t n = refs_.load();
+        while (n != 0)
+            if (refs_.compare_exchange_weak(n, n + 1))
+                return true;
+        return false;
     }
 
 protected:
@@ -41,6 +51,27 @@ protected:
     }
 
     std::atomic<uint32_t> refs_;
+};
+
+// An object's way back to the object that made it and holds it, without a
+// reference (which would be a cycle): the owner clears it as it goes.
+template <typename Owner>
+class OwnerLink {
+public:
+    explicit OwnerLink(Owner* owner) : owner_(owner) {}
+    // The owner with one more reference, or null once it is gone.
+    Owner* acquire() {
+        std::lock_guard<std::mutex> g(lock_);
+        return owner_ && owner_->addRefUnlessZero() ? owner_ : nullptr;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(lock_);
+        owner_ = nullptr;
+    }
+
+private:
+    std::mutex lock_;
+    Owner* owner_;
 };
 
 // What the read-file class and the render-file class share: their index,

@@ -1,7 +1,10 @@
 // Premiere Pro host ABI as the Zephlane importer and exporter use it: entries,
-// selectors, records, suites and the host's published values. Our own
-// declarations of what the plug-ins call and fill; record layouts beyond the
-// named fields are ours.
+// selectors, records, suites and the host's published values, declared in our
+// own words after the published Win64 layouts. The host's records are packed
+// to 1 byte (no padding; pointers and 64-bit fields may sit at any offset);
+// records and suite tables hold every field up to the end the host sizes.
+// Fields of packed records are read and written by value: a reference or a
+// pointer to one may be unaligned.
 #ifndef ZEPHLANE_PREMIERE_HOST_H
 #define ZEPHLANE_PREMIERE_HOST_H
 
@@ -26,15 +29,32 @@ using PrPixelFormat = int32_t;    // four characters, first one in the lowest by
 using PrAudioSampleType = int32_t;
 using PrAudioChannelLabel = int32_t;
 using prSuiteError = int32_t;
-using PPixHand = struct PPixOpaque*;
-using imFileRef = void*;          // the file's system handle
+using prBool = int32_t;
+using PrMemoryPtr = char*;
+struct PrPPix;                    // the host's frame record, opaque
+using PPixHand = PrPPix**;
+using imFileRef = void*;          // the file's system handle; all bits set when none
 
+#pragma pack(push, 1)
+
+// A Windows RECT.
 struct prRect {
-    int32_t top;
     int32_t left;
-    int32_t bottom;
+    int32_t top;
     int32_t right;
+    int32_t bottom;
 };
+
+// A host string, opaque to plug-ins.
+struct PrSDKString {
+    int64_t opaque[2];
+};
+
+struct prPluginID {
+    char mGUID[37];
+};
+
+#pragma pack(pop)
 
 constexpr PrPixelFormat PrMakePixelFormat(char a, char b, char c, char d) {
     return int32_t(uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
@@ -71,7 +91,7 @@ enum : PrPixelFormat {
     PrPixelFormat_PRGB_4444_16u = PrMakePixelFormat('P', 'r', 'g', 'b'),
     PrPixelFormat_BGRA_4444_32f = PrMakePixelFormat('B', 'G', 'r', 'a'),
     PrPixelFormat_VUYA_4444_32f = PrMakePixelFormat('V', 'U', 'y', 'a'),
-    PrPixelFormat_VUYA_4444_32f_709 = PrMakePixelFormat('V', 'U', 'y', '7'),
+    PrPixelFormat_VUYA_4444_32f_709 = PrMakePixelFormat('v', 'U', 'Y', 'a'),
     PrPixelFormat_ARGB_4444_32f = PrMakePixelFormat('A', 'R', 'g', 'b'),
     PrPixelFormat_BGRX_4444_32f = PrMakePixelFormat('B', 'G', 'r', 'x'),
     PrPixelFormat_VUYX_4444_32f = PrMakePixelFormat('V', 'U', 'y', 'x'),
@@ -90,7 +110,7 @@ enum : PrPixelFormat {
     PrPixelFormat_V210_422_10u_709 = PrMakePixelFormat('v', '2', '1', '1'),
     PrPixelFormat_UYVY_422_32f_601 = PrMakePixelFormat('U', 'Y', 'v', 'y'),
     PrPixelFormat_UYVY_422_32f_709 = PrMakePixelFormat('U', 'Y', 'v', '7'),
-    PrPixelFormat_BGRA_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'r', 'L'),
+    PrPixelFormat_BGRA_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'a', 'L'),
     PrPixelFormat_BGRP_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'p', 'L'),
     PrPixelFormat_BGRX_4444_32f_Linear = PrMakePixelFormat('B', 'G', 'x', 'L'),
     PrPixelFormat_ARGB_4444_32f_Linear = PrMakePixelFormat('A', 'R', 'g', 'L'),
@@ -104,23 +124,23 @@ enum : PrPixelFormat {
     PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', 'v', 'i', '7'),
     PrPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', 'v', '1', 'F'),
     PrPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', 'v', 'i', 'F'),
-    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', '4', '1', '2'),
-    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('y', '4', 'i', '2'),
-    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', '4', '1', 'f'),
-    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('y', '4', 'i', 'f'),
-    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', '4', '1', '7'),
-    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('y', '4', 'i', '7'),
-    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', '4', '1', 'F'),
-    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('y', '4', 'i', 'F'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('Y', 'v', '1', '2'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601 = PrMakePixelFormat('Y', 'v', 'i', '2'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('Y', 'v', '1', 'f'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_601_FullRange = PrMakePixelFormat('Y', 'v', 'i', 'f'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('Y', 'v', '1', '7'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709 = PrMakePixelFormat('Y', 'v', 'i', '7'),
+    PrPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('Y', 'v', '1', 'F'),
+    PrPixelFormat_YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709_FullRange = PrMakePixelFormat('Y', 'v', 'i', 'F'),
     PrPixelFormat_NTSCDV25 = PrMakePixelFormat('d', 'v', 'n', '2'),
     PrPixelFormat_PALDV25 = PrMakePixelFormat('d', 'v', 'p', '2'),
     PrPixelFormat_NTSCDV50 = PrMakePixelFormat('d', 'v', 'n', '5'),
     PrPixelFormat_PALDV50 = PrMakePixelFormat('d', 'v', 'p', '5'),
-    PrPixelFormat_NTSCDV100_720p = PrMakePixelFormat('d', 'n', '1', '7'),
-    PrPixelFormat_PALDV100_720p = PrMakePixelFormat('d', 'p', '1', '7'),
-    PrPixelFormat_NTSCDV100_1080i = PrMakePixelFormat('d', 'n', '1', '1'),
-    PrPixelFormat_PALDV100_1080i = PrMakePixelFormat('d', 'p', '1', '1'),
-    PrPixelFormat_Raw = PrMakePixelFormat('r', 'a', 'w', 'r'),
+    PrPixelFormat_NTSCDV100_720p = PrMakePixelFormat('d', 'v', 'n', '7'),
+    PrPixelFormat_PALDV100_720p = PrMakePixelFormat('d', 'v', 'p', '7'),
+    PrPixelFormat_NTSCDV100_1080i = PrMakePixelFormat('d', 'v', 'n', '1'),
+    PrPixelFormat_PALDV100_1080i = PrMakePixelFormat('d', 'v', 'p', '1'),
+    PrPixelFormat_Raw = PrMakePixelFormat('r', 'a', 'w', 'w'),
     PrPixelFormat_Invalid = PrMakePixelFormat('b', 'a', 'd', 'f'),
     PrPixelFormat_Any = 0,
 };
@@ -174,9 +194,19 @@ constexpr int kPrMaxAudioChannels = 32;
 // ---------------------------------------------------------------------------
 // Suites, acquired by name and version through the basic suite
 
+// A suite slot the plug-ins never call.
+using PrUnusedSlot = void (*)();
+
+// Naturally aligned: only pointers. Results and versions are the host's
+// 32-bit longs.
 struct SPBasicSuite {
     int32_t (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     int32_t (*ReleaseSuite)(const char* name, int32_t version);
+    PrUnusedSlot IsEqual;
+    PrUnusedSlot AllocateBlock;
+    PrUnusedSlot FreeBlock;
+    PrUnusedSlot ReallocateBlock;
+    PrUnusedSlot Undefined;
 };
 
 #define kPrSDKErrorSuite "Premiere Error Suite"
@@ -217,12 +247,9 @@ struct SPBasicSuite {
 #define kPrSDKWindowSuite "Premiere Window Suite"
 #define kPrSDKWindowSuiteVersion 1
 
+constexpr uint32_t kEventTypeInformational = 1;
+constexpr uint32_t kEventTypeWarning = 2;
 constexpr uint32_t kEventTypeError = 3;
-
-struct PrSDKErrorSuite3 {
-    prSuiteError (*SetEventStringUnicode)(uint32_t eventType, const prUTF16Char* eventString,
-                                          const prUTF16Char* eventDescription);
-};
 
 enum PrPPixBufferAccess : int32_t {
     PrPPixBufferAccess_ReadOnly = 0,
@@ -230,34 +257,57 @@ enum PrPPixBufferAccess : int32_t {
     PrPPixBufferAccess_ReadWrite = 2,
 };
 
+using PrAudioChannelType = int32_t;
+using PrVideoFrameRates = int32_t;
+using PrRenderQuality = int32_t;
+using prFieldType = int32_t;
+
+#pragma pack(push, 1)
+
+struct PrSDKErrorSuite3 {
+    prSuiteError (*SetEventStringUnicode)(uint32_t eventType, prUTF16Char* eventString,
+                                          prUTF16Char* eventDescription);
+};
+
 struct PrSDKPPixCreatorSuite {
-    prSuiteError (*CreatePPix)(PPixHand* outPPix, int32_t requestedAccess, PrPixelFormat pixelFormat,
+    prSuiteError (*CreatePPix)(PPixHand* outPPix, PrPPixBufferAccess requestedAccess, PrPixelFormat pixelFormat,
                                const prRect* boundingRect);
+    prSuiteError (*ClonePPix)(PPixHand source, PPixHand* outClone, PrPPixBufferAccess requestedAccess);
 };
 
 struct PrSDKPPixSuite {
     prSuiteError (*Dispose)(PPixHand ppix);
-    prSuiteError (*GetPixels)(PPixHand ppix, int32_t requestedAccess, char** pixels);
+    prSuiteError (*GetPixels)(PPixHand ppix, PrPPixBufferAccess requestedAccess, char** pixels);
     prSuiteError (*GetBounds)(PPixHand ppix, prRect* bounds);
     prSuiteError (*GetRowBytes)(PPixHand ppix, int32_t* rowBytes);
+    prSuiteError (*GetPixelAspectRatio)(PPixHand ppix, uint32_t* numerator, uint32_t* denominator);
     prSuiteError (*GetPixelFormat)(PPixHand ppix, PrPixelFormat* pixelFormat);
+    prSuiteError (*GetUniqueKey)(PPixHand ppix, unsigned char* key, size_t keySize);
+    prSuiteError (*GetUniqueKeySize)(size_t* keySize);
+    prSuiteError (*GetRenderTime)(PPixHand ppix, int32_t* milliseconds);
 };
 
 struct PrSDKTimeSuite {
     prSuiteError (*GetTicksPerSecond)(PrTime* ticksPerSecond);
+    prSuiteError (*GetTicksPerVideoFrame)(PrVideoFrameRates rate, PrTime* ticksPerFrame);
     prSuiteError (*GetTicksPerAudioSample)(float sampleRate, PrTime* ticksPerSample);
 };
 
 struct PrSDKImageProcessingSuite {
-    prSuiteError (*GetPixelFormatIsCompressed)(PrPixelFormat pixelFormat, int32_t* isCompressed);
-    prSuiteError (*GetPixelFormatHasAlpha)(PrPixelFormat pixelFormat, int32_t* hasAlpha);
-    prSuiteError (*GetPixelFormatIsTopLeft)(PrPixelFormat pixelFormat, int32_t* isTopLeft);
+    prSuiteError (*FormatIsCompressed)(PrPixelFormat pixelFormat, prBool* isCompressed);
+    prSuiteError (*FormatHasAlpha)(PrPixelFormat pixelFormat, prBool* hasAlpha);
+    prSuiteError (*FormatIsOriginTopLeft)(PrPixelFormat pixelFormat, prBool* isTopLeft);
     prSuiteError (*GetSizeForPixelBuffer)(PrPixelFormat pixelFormat, int32_t width, int32_t height,
-                                          size_t* outSize);
+                                          int32_t* outSize);
+    PrUnusedSlot ScaleConvert;
+    PrUnusedSlot CompressDV100720p;
+    PrUnusedSlot StampDVFrameAspect;
 };
 
-// The exporter's interleaving conversions come first, the importer's
-// de-interleaving ones after them.
+#pragma pack(pop)
+
+// Not packed by the host either: only pointers. The exporter's interleaving
+// conversions come first, the importer's de-interleaving ones after them.
 struct PrSDKAudioSuite {
     prSuiteError (*ConvertAndInterleaveTo8BitInteger)(float** in, char* out, uint32_t channels, uint32_t frames);
     prSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** in, int16_t* out, uint32_t channels, uint32_t frames);
@@ -276,25 +326,59 @@ struct PrSDKAudioSuite {
 // ---------------------------------------------------------------------------
 // Importer: standard parameters
 
+#pragma pack(push, 1)
+
+// The host's utility functions; the plug-ins call only the basic suite's.
 struct piUtilFuncs {
+    PrUnusedSlot getSettings;
+    PrUnusedSlot getSerialNumber;
+    PrUnusedSlot getFileTimebase;
+    PrUnusedSlot getFileVideo;
+    PrUnusedSlot getFileAudioSecond;
+    PrUnusedSlot getPlugInResFile;
+    PrUnusedSlot getFileVideoBounds;
     SPBasicSuite* (*getSPBasicSuite)();
+    PrUnusedSlot getFileExtString;
 };
 
+// The host's memory functions; blocks the host releases come from newPtr.
 struct piMemFuncs {
     char* (*newPtr)(uint32_t size);
+    PrUnusedSlot setPtrSize;
+    PrUnusedSlot getPtrSize;
     void (*disposePtr)(char* ptr);
+    PrUnusedSlot newHandle;
+    PrUnusedSlot setHandleSize;
+    PrUnusedSlot getHandleSize;
+    PrUnusedSlot disposeHandle;
+    PrUnusedSlot newPtrClear;
+    PrUnusedSlot newHandleClear;
+    PrUnusedSlot lockHandle;
+    PrUnusedSlot unlockHandle;
 };
 
 struct piSuitesRec {
     int32_t piInterfaceVer;
     piMemFuncs* memFuncs;
+    void* windFuncs;
+    void* ppixFuncs;
     piUtilFuncs* utilFuncs;
+    void* timelineFuncs;
+};
+
+struct imCallbackFuncs {
+    void* classFuncs;
+    int32_t unused1;
+    int32_t unused2;
 };
 
 struct imStdParms {
     int32_t imInterfaceVer;
+    imCallbackFuncs* funcs;
     piSuitesRec* piSuites;
 };
+
+#pragma pack(pop)
 
 // ---------------------------------------------------------------------------
 // Importer: selectors and results
@@ -402,12 +486,29 @@ enum : int32_t {
 // The entry's answer when a standard exception escaped a selector.
 constexpr int32_t kPrEntryExceptionResult = 99;
 
+// imFileInfoRec8.accessModes
+enum : int32_t {
+    kRandomAccessImport = 0,
+    kSequentialAudioOnly = 1,
+    kSequentialVideoOnly = 2,
+    kSequentialOnly = 3,
+    kSeparateSequentialAudio = 4,   // also serves the sequential-audio selectors
+};
+
+// imFileOpenRec8.inReadWrite
+enum : int32_t {
+    kPrOpenFileAccess_ReadOnly = 0,
+    kPrOpenFileAccess_ReadWrite = 1,
+};
+
 // ---------------------------------------------------------------------------
 // Importer: records
 
+#pragma pack(push, 1)
+
 struct imImportInfoRec {
-    int32_t importerType;
-    int32_t canOpen;
+    uint32_t importerType;
+    int32_t unused1;
     int32_t canSave;
     int32_t canDelete;
     int32_t canResize;
@@ -425,38 +526,78 @@ struct imImportInfoRec {
     int32_t canCalcSizes;
     int32_t canTrim;
     int32_t avoidAudioConform;
+    prUTF16Char* acceleratorFileExt;
+    int32_t canCopy;
+    int32_t canSupplyMetadataClipName;
+    int32_t canValidatePrefs;
+    int32_t canProvidePeakAudio;
+    int32_t canProvideFileList;
+    int32_t canProvideClosedCaptions;
+    prPluginID fileInfoVersion;
+    int32_t hasSourceSettingsEffect;
+    int32_t hasPersistentData;
+    int32_t reserved[10];
 };
-
-constexpr int kPrMaxPath = 260;
 
 struct imFileAccessRec8 {
     void* importID;
     int32_t filetype;
-    prUTF16Char filepath[kPrMaxPath];
+    const prUTF16Char* filepath;   // zero-terminated
     imFileRef fileref;
+    PrMemoryPtr newfilename;
 };
 
 struct imFileOpenRec8 {
     imFileAccessRec8 fileinfo;
     void* privatedata;
-    int32_t reserved;
+    int32_t delegatetype;
     int32_t inReadWrite;
     int32_t inImporterID;
-    int32_t inStreamIndex;
+    size_t outExtraMemoryUsage;
+    int32_t inStreamIdx;
+};
+
+struct matteColRec {
+    char red;
+    char green;
+    char blue;
 };
 
 struct imImageInfoRec {
     int32_t imageWidth;
     int32_t imageHeight;
-    int32_t pixelAspectNum;
-    int32_t pixelAspectDen;
+    uint16_t pixelAspectV1;
     int16_t depth;
-    uint32_t subType;
+    int32_t subType;
     char fieldType;
     char fieldsStacked;
+    char reserved_1;
+    char reserved_2;
     char alphaType;
+    matteColRec matteColor;
+    char alphaInverted;
+    char isVectors;
+    char drawsExternal;
+    char canForceInternalDraw;
+    char dontObscure;
+    char isStill;
+    char noDuration;
+    char reserved_3;
+    uint32_t pixelAspectNum;
+    uint32_t pixelAspectDen;
+    char isRollCrawl;
+    char reservedc[3];
+    int32_t importerID;
     int32_t supportsAsyncIO;
     int32_t supportsGetSourceVideo;
+    int32_t hasPulldown;
+    int32_t pulldownCadence;
+    int32_t posterFrame;
+    int32_t canTransform;
+    int32_t interpretationUncertain;
+    int32_t colorProfileSupport;
+    PrSDKString codecDescription;
+    int32_t reserved[16];
 };
 
 struct imAudioInfoRec7 {
@@ -479,6 +620,21 @@ struct imFileInfoRec8 {
     void* prefs;
     char hasDataRate;
     int32_t streamIdx;
+    char streamsAsComp;
+    prUTF16Char streamName[256];
+    int32_t sessionPluginID;
+    char alwaysUnquiet;
+    char unused;
+    prUTF16Char filePath[2048];
+    char canProvidePeakData;
+    char mayBeGrowing;
+    char ignoreGrowing;
+    prUTF16Char sourceSettingsMatchName[256];
+    int64_t vidDurationInFrames;
+    int32_t ivProjectionType;
+    int32_t ivFrameLayout;
+    uint32_t ivHorizontalCapturedView;
+    uint32_t ivVerticalCapturedView;
 };
 
 struct imIndFormatRec {
@@ -488,15 +644,19 @@ struct imIndFormatRec {
     char FormatName[256];
     char FormatShortName[32];
     char PlatformExtension[256];
+    prBool hasAlternateTypes;
+    int32_t alternateTypes[50];
+    int32_t canWriteMetaData;
 };
 
 struct imIndPixelFormatRec {
     void* privatedata;
     PrPixelFormat outPixelFormat;
+    const void* prefs;
 };
 
 struct imSubTypeDescriptionRec {
-    uint32_t subType;
+    int32_t subType;
     prUTF16Char subTypeName[256];
 };
 
@@ -505,6 +665,7 @@ struct imAnalysisRec {
     void* prefs;
     int32_t buffersize;
     char* buffer;
+    int32_t timecodeFormat;
 };
 
 struct imDataSample {
@@ -516,16 +677,16 @@ struct imDataRateAnalysisRec {
     void* privatedata;
     void* prefs;
     int32_t buffersize;
+    char* buffer;         // imDataSample entries
     int32_t baserate;
-    imDataSample* buffer;
 };
 
 struct imImportAudioRec7 {
-    void* privateData;
-    void* prefs;
     int64_t position;   // negative: go on from the previous read
     uint32_t size;      // sample frames
     float** buffer;     // one array per channel
+    void* privateData;
+    void* prefs;
 };
 
 struct imFrameFormat {
@@ -534,19 +695,34 @@ struct imFrameFormat {
     PrPixelFormat inPixelFormat;
 };
 
+struct imRenderContext {
+    int32_t inIntent;
+    double inPlaybackRatio;
+    double inPlaybackRate;
+};
+
 struct imSourceVideoRec {
     void* inPrivateData;
-    void* inPrefs;
+    int32_t currentStreamIdx;
     PrTime inFrameTime;
-    int32_t inNumFrameFormats;
     imFrameFormat* inFrameFormats;
+    int32_t inNumFrameFormats;
+    bool removePulldown;
+    char unused2[3];
     PPixHand* outFrame;
+    void* prefs;
+    int32_t prefsSize;
+    PrSDKString selectedColorProfileName;
+    PrRenderQuality inQuality;
+    imRenderContext inRenderContext;
 };
 
 struct imGetAudioChannelLayoutRec {
     void* inPrivateData;
     PrAudioChannelLabel outChannelLabels[kPrMaxAudioChannels];
 };
+
+#pragma pack(pop)
 
 // ---------------------------------------------------------------------------
 // Asynchronous importer
@@ -570,6 +746,8 @@ enum : int32_t {
 
 using AsyncImportEntryFunc = int32_t (*)(int32_t selector, void* param);
 
+#pragma pack(push, 1)
+
 struct imAsyncImporterCreationRec {
     void* inPrivateData;
     void* inPrefs;
@@ -579,18 +757,23 @@ struct imAsyncImporterCreationRec {
 
 struct aiAsyncRequest {
     void* inPrivateData;
+    int32_t unused1;
     imSourceVideoRec inSourceRec;
 };
+
+#pragma pack(pop)
 
 using ImportEntryFunc = int32_t (*)(int32_t selector, imStdParms* stdParms, void* param1, void* param2);
 
 // ---------------------------------------------------------------------------
-// Exporter: entry, selectors, results and the records its entry Parts fill
+// Exporter: entry, selectors and results
 
+#pragma pack(push, 1)
 struct exportStdParms {
     int32_t interfaceVer;
     SPBasicSuite* (*getSPBasicSuite)();
 };
+#pragma pack(pop)
 
 enum : int32_t {
     exSelStartup = 0,
@@ -644,7 +827,23 @@ enum : int32_t {
     exportReturn_ParamButtonCancel = 29,
 };
 
+using csSDK_uint32 = uint32_t;
+using exFileObject = uint32_t;
+using PrTimelineID = int32_t;
+using exParamIdentifier = char[256];
+
+enum : int32_t {
+    exParamType_bool = 1,
+    exParamType_int = 2,
+    exParamType_float = 3,
+    exParamType_ticksFrameRate = 4,
+    exParamType_ratio = 11,
+};
+
+#pragma pack(push, 1)
+
 struct exExporterInfoRec {
+    uint32_t unused;
     uint32_t fileType;
     prUTF16Char fileTypeName[256];
     prUTF16Char fileTypeDefaultExtension[256];
@@ -658,12 +857,52 @@ struct exExporterInfoRec {
     int32_t singleFrameOnly;
     int32_t maxAudiences;
     int32_t interfaceVersion;
+    uint32_t isCacheable;
+    uint32_t canConformToMatchParams;
+    uint32_t canEmbedCaptions;
+    uint64_t flags;
 };
 
 struct exExporterInstanceRec {
     uint32_t exporterPluginID;
+    uint32_t fileType;
+    void* privateData;
+};
+
+struct exGenerateDefaultParamRec {
+    uint32_t exporterPluginID;
     void* privateData;
     uint32_t fileType;
+};
+
+struct exPostProcessParamsRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    int32_t doConformToMatchParams;
+};
+
+struct exParamChangedRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    int32_t multiGroupIndex;
+    exParamIdentifier changedParamIdentifier;
+    int32_t rebuildAllParams;
+};
+
+struct exParamSummaryRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    int32_t exportAudio;
+    int32_t exportVideo;
+    prUTF16Char videoSummary[256];
+    prUTF16Char audioSummary[256];
+    prUTF16Char bitrateSummary[256];
 };
 
 struct exQueryExportFileExtensionRec {
@@ -673,10 +912,25 @@ struct exQueryExportFileExtensionRec {
     prUTF16Char outFileExtension[256];
 };
 
-using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
-
-using csSDK_uint32 = uint32_t;
-using exFileObject = uint32_t;
+struct exQueryOutputSettingsRec {
+    uint32_t exporterPluginID;
+    void* privateData;
+    uint32_t fileType;
+    int32_t inMultiGroupIndex;
+    int32_t inExportVideo;
+    int32_t inExportAudio;
+    int32_t outVideoWidth;
+    int32_t outVideoHeight;
+    PrTime outVideoFrameRate;          // ticks per frame
+    int32_t outVideoAspectNum;
+    int32_t outVideoAspectDen;
+    int32_t outVideoFieldType;
+    double outAudioSampleRate;
+    PrAudioSampleType outAudioSampleType;
+    PrAudioChannelType outAudioChannelType;
+    uint32_t outBitratePerSecond;
+    int32_t outUseMaximumRenderPrecision;
+};
 
 struct exDoExportRec {
     uint32_t exporterPluginID;
@@ -687,83 +941,92 @@ struct exDoExportRec {
     PrTime startTime;
     PrTime endTime;
     exFileObject fileObject;
+    PrTimelineID timelineData;
     int32_t reserveMetaDataSpace;
     int32_t maximumRenderQuality;
+    int32_t embedCaptions;
 };
 
-// Parameter values: one union per range end and value.
-struct prRatio {
+struct exRatioValue {
     int32_t numerator;
     int32_t denominator;
 };
 
-union exParamValueUnion {
+// One parameter value, a range end or a listed choice.
+union exOneParamValueRec {
     int32_t intValue;
-    int64_t timeValue;
     double floatValue;
-    prRatio ratioValue;
+    PrTime timeValue;
+    exRatioValue ratioValue;
+    int32_t unused[32];
 };
 
 struct exParamValues {
-    exParamValueUnion rangeMin;
-    exParamValueUnion rangeMax;
-    exParamValueUnion value;
+    int32_t structVersion;
+    exOneParamValueRec rangeMin;
+    exOneParamValueRec rangeMax;
+    exOneParamValueRec value;
+    prUTF16Char paramString[256];
     int32_t disabled;
     int32_t hidden;
-};
-
-using exParamIdentifier = char[256];
-
-enum : int32_t {
-    exParamType_bool = 1,
-    exParamType_int = 2,
-    exParamType_float = 3,
-    exParamType_ticksFrameRate = 4,
-    exParamType_ratio = 11,
+    void* arbData;
+    int32_t arbDataSize;
+    int32_t optionalParamEnabled;
 };
 
 struct exNewParamInfo {
     int32_t structVersion;
     exParamIdentifier identifier;
+    prUTF16Char name[256];
     int32_t paramType;
     int32_t flags;
     exParamValues paramValues;
 };
 
-struct exOneParamValueRec {
-    exParamValueUnion value;
-    prUTF16Char name[256];
-};
-
 struct PrSDKExportParamSuite {
+    void (*SetParamsVersion)(uint32_t exporterID, int32_t version);
+    int32_t (*GetParamsVersion)(uint32_t exporterID);
     prSuiteError (*AddMultiGroup)(uint32_t exporterID, int32_t* outGroupIndex);
-    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
-                                  const char* newGroup, const prUTF16Char* groupName, int32_t hidden,
-                                  int32_t disabled, int32_t flags);
     prSuiteError (*AddParam)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
                              const exNewParamInfo* param);
-    prSuiteError (*SetParamsVersion)(uint32_t exporterID, int32_t version);
-    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
-                                 const prUTF16Char* name);
-    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
-                                        const prUTF16Char* description);
-    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
-                                  exParamValues* value);
+    prSuiteError (*AddParamGroup)(uint32_t exporterID, int32_t groupIndex, const char* parentGroup,
+                                  const char* newGroup, const prUTF16Char* groupName, int32_t hidden,
+                                  int32_t disabled, int32_t isParamPairGroup);
     prSuiteError (*ChangeParam)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
                                 const exParamValues* value);
-    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* identifier);
+    prSuiteError (*GetParamValue)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                  exParamValues* value);
+    PrUnusedSlot GetParamType;
+    PrUnusedSlot ClearParamGroupChildren;
+    prSuiteError (*SetParamName)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                 const prUTF16Char* name);
     prSuiteError (*AddConstrainedValuePair)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
                                             const exOneParamValueRec* value, const prUTF16Char* name);
+    prSuiteError (*ClearConstrainedValues)(uint32_t exporterID, int32_t groupIndex, const char* identifier);
+    PrUnusedSlot GetConstrainedValueCount;
+    PrUnusedSlot GetConstrainedValue;
+    PrUnusedSlot GetArbData;
+    PrUnusedSlot SetArbData;
+    PrUnusedSlot CountMultiGroups;
+    PrUnusedSlot SetConstrainedListIsOptional;
+    PrUnusedSlot GetConstrainedValueDisplayName;
+    prSuiteError (*SetParamDescription)(uint32_t exporterID, int32_t groupIndex, const char* identifier,
+                                        const prUTF16Char* description);
+    PrUnusedSlot MoveParam;
 };
 
-// A source-information value.
+// A source-information value: its type, then the value itself.
 union PrParamValue {
+    int8_t mInt8;
+    int16_t mInt16;
     int32_t mInt32;
     int64_t mInt64;
+    float mFloat32;
     double mFloat64;
-    void* mMemoryPtr;
     uint8_t mBool;
-    char mGuid[40];
+    double mPoint[2];
+    char mGuid[37];
+    PrMemoryPtr mMemoryPtr;
 };
 
 struct PrParam {
@@ -775,21 +1038,24 @@ struct PrSDKExportInfoSuite {
     prSuiteError (*GetExportSourceInfo)(uint32_t exporterID, int32_t key, PrParam* out);
 };
 
+#pragma pack(pop)
+
 enum : int32_t {
     fileSeekMode_Begin = 0,
     fileSeekMode_End = 1,
     fileSeekMode_Current = 2,
 };
 
+#pragma pack(push, 1)
+
 struct PrSDKExportFileSuite {
     prSuiteError (*Open)(exFileObject fileObject);
-    prSuiteError (*Write)(exFileObject fileObject, const void* data, int32_t size);
-    prSuiteError (*Seek)(exFileObject fileObject, int64_t position, int64_t* newPosition, int32_t mode);
+    prSuiteError (*Write)(exFileObject fileObject, void* data, int32_t size);
+    prSuiteError (*Seek)(exFileObject fileObject, int64_t position, int64_t& newPosition, int32_t mode);
     prSuiteError (*Close)(exFileObject fileObject);
     prSuiteError (*GetPlatformPath)(exFileObject fileObject, int32_t* length, prUTF16Char* path);
 };
 
-#pragma pack(push, 4)
 struct ExportLoopRenderParams {
     int32_t inRenderParamsSize;   // 36
     int32_t inRenderParamsVersion;
@@ -799,8 +1065,6 @@ struct ExportLoopRenderParams {
     float inReservedProgressPreRender;
     float inReservedProgressPostRender;
 };
-#pragma pack(pop)
-static_assert(sizeof(ExportLoopRenderParams) == 36);
 
 using PrSDKMultipassExportLoopFrameCompletionFunction = prSuiteError (*)(uint32_t whichPass, uint32_t frameNumber,
                                                                           uint32_t repeatCount, PPixHand frame,
@@ -816,72 +1080,53 @@ struct PrSDKExporterUtilitySuite {
                                 const prUTF16Char* message);
 };
 
-using PrAudioChannelType = int32_t;
-
+// Version 1 of the suite.
 struct PrSDKSequenceAudioSuite {
     prSuiteError (*MakeAudioRenderer)(uint32_t exporterID, PrTime startTime, PrAudioChannelType channelType,
                                       PrAudioSampleType sampleType, float sampleRate, uint32_t* audioRenderID);
     prSuiteError (*ReleaseAudioRenderer)(uint32_t exporterID, uint32_t audioRenderID);
-    prSuiteError (*GetAudio)(uint32_t audioRenderID, uint32_t frames, float** buffers, int32_t clipAudio);
+    prSuiteError (*GetAudio)(uint32_t audioRenderID, uint32_t frames, float** buffers, char clipAudio);
+    prSuiteError (*ResetAudioToBeginning)(uint32_t audioRenderID);
     prSuiteError (*GetMaxBlip)(uint32_t audioRenderID, PrTime ticksPerFrame, int32_t* maxBlip);
 };
 
-// Twelve functions; the exporter calls the last, which gives back a value
-// the host allocated.
+// The exporter calls only PrDisposePtr, which releases values the Export
+// Info Suite allocated.
 struct PrSDKMemoryManagerSuite {
-    void (*reserved[11])();
-    void (*PrDisposeValue)(void* value);
+    PrUnusedSlot ReserveMemory;
+    PrUnusedSlot GetMemoryManagerSize;
+    PrUnusedSlot AddBlock;
+    PrUnusedSlot TouchBlock;
+    PrUnusedSlot RemoveBlock;
+    PrUnusedSlot NewPtrClear;
+    PrUnusedSlot NewPtr;
+    PrUnusedSlot GetPtrSize;
+    PrUnusedSlot SetPtrSize;
+    PrUnusedSlot NewHandle;
+    PrUnusedSlot NewHandleClear;
+    void (*PrDisposePtr)(PrMemoryPtr value);
+    PrUnusedSlot DisposeHandle;
+    PrUnusedSlot SetHandleSize;
+    PrUnusedSlot GetHandleSize;
+    PrUnusedSlot AdjustReservedMemorySize;
 };
 
-// Exporter parameter selectors' records.
-struct exGenerateDefaultParamRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    uint32_t fileType;
+// Source-information values the host allocates: the source's timecode and
+// its pixel formats.
+struct PrTimecodeRec {
+    PrTime mTimecodeTicks;
+    PrTime mTicksPerFrame;
+    bool mTimecodeStartPrefersDropFrame;
 };
 
-struct exPostProcessParamsRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    uint32_t fileType;
+struct PrPixelFormatRec {
+    const PrPixelFormat* mPixelFormatArray;
+    int32_t mPixelFormatArrayCount;
+    const PrPixelFormat* mPixelCustomFormatArray;
+    int32_t mPixelCustomFormatArrayCount;
 };
 
-struct exParamChangedRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    uint32_t fileType;
-    int32_t multiGroupIndex;
-    exParamIdentifier changedParamIdentifier;
-};
-
-struct exParamSummaryRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    int32_t exportVideo;
-    int32_t exportAudio;
-    prUTF16Char videoSummary[256];
-    prUTF16Char audioSummary[256];
-    prUTF16Char bitrateSummary[256];
-};
-
-struct exQueryOutputSettingsRec {
-    uint32_t exporterPluginID;
-    void* privateData;
-    uint32_t fileType;
-    int32_t multiGroupIndex;
-    int32_t inExportVideo;
-    int32_t inExportAudio;
-    int32_t outVideoWidth;
-    int32_t outVideoHeight;
-    PrTime outVideoFrameRate;          // ticks per frame
-    int32_t outVideoAspectNum;
-    int32_t outVideoAspectDen;
-    int32_t outVideoFieldType;
-    double outAudioSampleRate;
-    PrAudioSampleType outAudioSampleType;
-    int32_t outAudioChannelType;
-    uint32_t outBitratePerSecond;
-};
+#pragma pack(pop)
 
 enum : PrAudioChannelType {
     kPrAudioChannelType_Mono = 1,
@@ -890,20 +1135,6 @@ enum : PrAudioChannelType {
     kPrAudioChannelType_MaxChannels = 4,
 };
 
-// Source-information values the host allocates: the source's timecode and
-// its pixel formats. The sequence's identifier is a text of at most 40
-// bytes in place of the value.
-struct PrTimecodeRec {
-    PrTime mTimecodeTicks;
-    PrTime mTicksPerFrame;
-    uint8_t mTimecodeStartPrefersDropFrame;
-};
-
-struct PrPixelFormatRec {
-    uint32_t mPixelFormatArrayCount;
-    const PrPixelFormat* mPixelFormatArray;
-    uint32_t mPixelCustomFormatArrayCount;
-    const PrPixelFormat* mPixelCustomFormatArray;
-};
+using ExportEntryFunc = int32_t (*)(int32_t selector, exportStdParms* stdParms, void* param1, void* param2);
 
 #endif

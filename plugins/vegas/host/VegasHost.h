@@ -1,7 +1,8 @@
 // VEGAS Pro file-I/O host ABI as the Zephlane plug-in uses it: ids, the
 // interfaces the plug-in implements and calls, and the records it fills.
 // Our own declarations; slots and fields not used by the plug-in are named
-// by their position only.
+// by their place only: SlotN is vtable slot N, counting IUnknown's three
+// methods as slots 0 to 2.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,9 @@ constexpr SfGuid IID_ISfReadAudioStream = {0x6E362EA8, 0xF473, 0x4167, {0xB8, 0x
 constexpr SfGuid IID_ISfRenderFileClass = {0x5F351064, 0x46AD, 0x47EE, {0x89, 0x99, 0x54, 0x87, 0x69, 0xE7, 0x36, 0x39}};
 constexpr SfGuid IID_ISfRenderFile = {0xA69223F6, 0x6701, 0x4B79, {0x95, 0xE5, 0x86, 0x4C, 0x2B, 0x24, 0xDC, 0xD7}};
 constexpr SfGuid IID_ISfFileIOPropertyPage = {0x9A518D06, 0x4ABD, 0x4860, {0xB7, 0x90, 0x7C, 0x7F, 0x80, 0xDF, 0x80, 0xAD}};
+// the class the host asks every file-I/O module for first, for the
+// plug-in information object
+constexpr SfGuid CLSID_SfPluginDiscovery = {0xF6E48972, 0x515B, 0x4A5E, {0xB3, 0x16, 0xA4, 0x6A, 0x03, 0xC9, 0xC3, 0xC0}};
 // asked of the host object by GetHostService
 constexpr SfGuid IID_SfHostService = {0xD4FF4749, 0x8ACE, 0x457E, {0xA8, 0x78, 0xD4, 0xAD, 0x33, 0x21, 0x74, 0xBA}};
 
@@ -124,6 +128,25 @@ struct SfStreamRecord {
     uint8_t reserved128[56];
 };
 
+// What the host's GetRenderFrame fills, and the reader's frames.
+struct SfFrameRecord {
+    int64_t frameIndex;
+    uint8_t reserved8[8];
+    double one;
+    int64_t dataSize;
+    SfVideoFormatBlock video;
+    SfBitmapInfoHeader bitmap;
+    uint32_t stride0;
+    uint32_t offset1;
+    uint32_t stride1;
+    uint32_t offset2;
+    uint32_t stride2;
+    uint32_t reserved156;
+    uint8_t reserved160[16];
+};
+#pragma pack(pop)
+
+// Host or plug-in memory of one frame or sample block; 8-aligned.
 struct SfMemoryToken {
     uint64_t mapping;   // file mapping handle in the owner process (kind 1)
     uint64_t base;      // base address in the owner process (kind 0)
@@ -135,23 +158,6 @@ struct SfMemoryToken {
     uint32_t processId;
 };
 
-struct SfFrameRecord {
-    int64_t frameIndex;
-    uint8_t reserved8[8];
-    double one;
-    uint32_t dataSize;
-    uint32_t one32;
-    SfVideoFormatBlock video;
-    SfBitmapInfoHeader bitmap;
-    uint32_t stride0;
-    uint32_t offset1;
-    uint32_t stride1;
-    uint32_t offset2;
-    uint32_t stride2;
-    uint8_t reserved156[12];
-};
-#pragma pack(pop)
-
 static_assert(sizeof(SfBitmapInfoHeader) == 40);
 static_assert(sizeof(SfVideoFormatBlock) == 64 && offsetof(SfVideoFormatBlock, frameRate) == 16 &&
               offsetof(SfVideoFormatBlock, alpha) == 40);
@@ -159,8 +165,9 @@ static_assert(sizeof(SfAudioFormatRecord) == 32 && offsetof(SfAudioFormatRecord,
 static_assert(sizeof(SfStreamRecord) == 184 && offsetof(SfStreamRecord, block) == 24 &&
               offsetof(SfStreamRecord, format) == 88);
 static_assert(sizeof(SfMemoryToken) == 40 && offsetof(SfMemoryToken, kind) == 32);
-static_assert(sizeof(SfFrameRecord) == 168 && offsetof(SfFrameRecord, video) == 32 &&
-              offsetof(SfFrameRecord, bitmap) == 96 && offsetof(SfFrameRecord, stride2) == 152);
+static_assert(sizeof(SfFrameRecord) == 176 && offsetof(SfFrameRecord, dataSize) == 24 &&
+              offsetof(SfFrameRecord, video) == 32 && offsetof(SfFrameRecord, bitmap) == 96 &&
+              offsetof(SfFrameRecord, stride0) == 136);
 
 #pragma pack(push, 1)
 // Render template record: fixed part, then private bytes and two texts.
@@ -228,7 +235,7 @@ struct SfClassFactory : SfUnknown {
 };
 
 struct ISfUnsharedFIOPluginInfo : SfUnknown {
-    virtual SfResult SF_CALL Reserved1() = 0;
+    virtual SfResult SF_CALL Init(const char16_t* key, uint32_t grade, int32_t demo) = 0;
     virtual SfResult SF_CALL GetPluginCount(int32_t* count) = 0;
     virtual SfResult SF_CALL GetPluginInfo(int32_t index, SfGuid* classId, char16_t* name, int32_t nameLength,
                                            int32_t* v1, int32_t* v2, int32_t* v3, int32_t* v4, int32_t* v5,
@@ -250,23 +257,23 @@ struct ISfReadFileClass : SfUnknown {
     virtual SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) = 0;
     virtual SfResult SF_CALL ProbeOpenFile(void* file, const uint8_t* firstBytes, int32_t count) = 0;
     virtual SfResult SF_CALL ProbeFileName(const char16_t* name) = 0;
-    virtual SfResult SF_CALL Slot12() = 0;
+    virtual SfResult SF_CALL Slot14() = 0;
     virtual SfResult SF_CALL CreateReaderForFile(ISfReadFile** reader, void* arg1, void* arg2, const char16_t* name,
                                                  int32_t flags) = 0;
-    virtual SfResult SF_CALL Slot14() = 0;
-    virtual SfResult SF_CALL ShowAbout(void* window) = 0;
     virtual SfResult SF_CALL Slot16() = 0;
+    virtual SfResult SF_CALL ShowAbout(void* window) = 0;
+    virtual SfResult SF_CALL Slot18() = 0;
     virtual SfResult SF_CALL CreateReader(ISfReadFile** reader, void* arg1, void* arg2) = 0;
 };
 
+// A stream read from a file or rendered by the host: six methods, which
+// every stream interface continues from slot 9.
 struct ISfReadStream : SfUnknown {
-    virtual SfResult SF_CALL GetReadFileClass(ISfReadFileClass** out) = 0;
     virtual SfResult SF_CALL GetReadFile(ISfReadFile** out) = 0;
     virtual SfResult SF_CALL GetStreamFlags(int32_t* flags) = 0;
     virtual SfResult SF_CALL GetStreamIdentity(int32_t* kind, int32_t* ordinal, int32_t* position) = 0;
-    virtual SfResult SF_CALL GetDuration(int64_t* duration) = 0;
+    virtual SfResult SF_CALL GetDuration(int64_t* duration) = 0;  // 100 ns units
     virtual SfResult SF_CALL GetStartTime(int64_t* start) = 0;
-    virtual SfResult SF_CALL SetStreamValue(int32_t value) = 0;
     virtual SfResult SF_CALL CloseStream() = 0;
 };
 
@@ -292,7 +299,7 @@ struct ISfReadAudioStream : ISfReadStream {
     virtual SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) = 0;
     virtual SfResult SF_CALL GetStoredRecord(SfStreamRecord* record) = 0;
     virtual SfResult SF_CALL CheckFormat(const SfStreamRecord* record) = 0;
-    virtual SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count,
+    virtual SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int32_t count,
                                          int32_t* framesRead) = 0;
     virtual SfResult SF_CALL Slot15() = 0;
     virtual SfResult SF_CALL Slot16() = 0;
@@ -318,9 +325,9 @@ struct ISfReadFile : SfUnknown {
     virtual SfResult SF_CALL FindStream(int32_t ordinal, int32_t kind, int32_t* position) = 0;
     virtual SfResult SF_CALL OpenStream(ISfReadStream** stream, int32_t kind, int32_t ordinalOrPosition,
                                         void* unused, SfStreamRecord* record) = 0;
-    virtual SfResult SF_CALL Slot19() = 0;
-    virtual SfResult SF_CALL Slot20() = 0;
     virtual SfResult SF_CALL Slot21() = 0;
+    virtual SfResult SF_CALL Slot22() = 0;
+    virtual SfResult SF_CALL Slot23() = 0;
 };
 
 struct ISfRenderFile;
@@ -335,24 +342,24 @@ struct ISfRenderFileClass : SfUnknown {
     virtual SfResult SF_CALL GetClassFlags(int32_t* flags) = 0;
     virtual SfResult SF_CALL CreateCompanionClass(ISfReadFileClass** out) = 0;
     virtual SfResult SF_CALL GetStrings(const int32_t* keys, int32_t count, SfBstr* texts) = 0;
-    virtual SfResult SF_CALL Slot10() = 0;
+    virtual SfResult SF_CALL Slot12() = 0;
     virtual SfResult SF_CALL CreateRenderer(ISfRenderFile** out, const char16_t* name, int32_t streamCount,
                                             SfUnknown** streams, SfTemplateRecord* record) = 0;
     virtual SfResult SF_CALL GetTemplateCount(uint32_t* count) = 0;
     virtual SfResult SF_CALL GetTemplate(SfTemplateRecord** out, int32_t index) = 0;
     virtual SfResult SF_CALL FindTemplate(const SfGuid* guid, int32_t* index) = 0;
-    virtual SfResult SF_CALL Slot15() = 0;
+    virtual SfResult SF_CALL Slot17() = 0;
     virtual SfResult SF_CALL GetProjectTemplate(SfTemplateRecord** out, const SfTemplateRecord* project,
                                                 int32_t mode) = 0;
     virtual SfResult SF_CALL FitTemplateToProject(SfTemplateRecord** out, const SfTemplateRecord* source,
                                                   const SfTemplateRecord* project, int32_t mode) = 0;
-    virtual SfResult SF_CALL Slot18() = 0;
+    virtual SfResult SF_CALL Slot20() = 0;
     virtual SfResult SF_CALL GetPageCount(int32_t* pages, int32_t* other) = 0;
     virtual SfResult SF_CALL CreatePropertyPage(int32_t page, SfUnknown** out) = 0;
-    virtual SfResult SF_CALL Slot21() = 0;
-    virtual SfResult SF_CALL Slot22() = 0;
-    virtual SfResult SF_CALL ShowAbout(void* window) = 0;
+    virtual SfResult SF_CALL Slot23() = 0;
     virtual SfResult SF_CALL Slot24() = 0;
+    virtual SfResult SF_CALL ShowAbout(void* window) = 0;
+    virtual SfResult SF_CALL Slot26() = 0;
     virtual SfResult SF_CALL AllocateTemplateRecord(SfTemplateRecord** out, uint32_t privateSize,
                                                     const char16_t* name, const char16_t* description) = 0;
     virtual SfResult SF_CALL BuildTemplateRecord(SfTemplateRecord** out, const void* entry, int32_t index) = 0;
@@ -360,49 +367,42 @@ struct ISfRenderFileClass : SfUnknown {
 
 // Host progress of a render.
 struct SfRenderProgress : SfUnknown {
-    virtual SfResult SF_CALL Slot1() = 0;
-    virtual SfResult SF_CALL Slot2() = 0;
+    virtual SfResult SF_CALL Slot3() = 0;
+    virtual SfResult SF_CALL Slot4() = 0;
     virtual SfResult SF_CALL SetTotal(int64_t frames) = 0;
     virtual SfResult SF_CALL SetCompleted(int64_t frame) = 0;
     virtual SfResult SF_CALL TestCancel() = 0;
 };
 
 // The host's rendered video.
-struct SfVideoRenderStream : SfUnknown {
-    virtual SfResult SF_CALL Slot1() = 0;
-    virtual SfResult SF_CALL Slot2() = 0;
-    virtual SfResult SF_CALL Slot3() = 0;
-    virtual SfResult SF_CALL Slot4() = 0;
-    virtual SfResult SF_CALL Slot5() = 0;
-    virtual SfResult SF_CALL Slot6() = 0;
-    virtual SfResult SF_CALL Slot7() = 0;
-    virtual SfResult SF_CALL Slot8() = 0;
+struct SfVideoRenderStream : ISfReadStream {
     virtual SfResult SF_CALL GetFrameCount(int64_t* frames) = 0;
+    virtual SfResult SF_CALL Slot10() = 0;
     virtual SfResult SF_CALL GetReadVideoFormat(SfStreamRecord* record) = 0;
-    virtual SfResult SF_CALL Slot11() = 0;
     virtual SfResult SF_CALL Slot12() = 0;
     virtual SfResult SF_CALL Slot13() = 0;
     virtual SfResult SF_CALL GetRenderFrame(int64_t frame, SfMemoryToken* token, uint64_t* cookie,
                                             SfFrameRecord* record, int32_t* dataSize) = 0;
     virtual SfResult SF_CALL ReleaseRenderFrame(uint64_t cookie) = 0;
+    virtual SfResult SF_CALL Slot16() = 0;
 };
 
 struct ISfRenderFile : SfUnknown {
     virtual SfResult SF_CALL GetRenderFileClass(ISfRenderFileClass** out) = 0;
-    virtual SfResult SF_CALL Slot2() = 0;
-    virtual SfResult SF_CALL Slot3() = 0;
     virtual SfResult SF_CALL Slot4() = 0;
+    virtual SfResult SF_CALL Slot5() = 0;
+    virtual SfResult SF_CALL Slot6() = 0;
     virtual SfResult SF_CALL SetOutputFileName(const char16_t* name) = 0;
     virtual SfResult SF_CALL GetOutputFileName(char16_t* name, int32_t length) = 0;
     virtual SfResult SF_CALL GetStreamTotal(int32_t* total) = 0;
-    virtual SfResult SF_CALL Slot8() = 0;
-    virtual SfResult SF_CALL Slot9() = 0;
-    virtual SfResult SF_CALL AttachReadStream(SfUnknown* stream, int32_t position) = 0;
+    virtual SfResult SF_CALL Slot10() = 0;
     virtual SfResult SF_CALL Slot11() = 0;
-    virtual SfResult SF_CALL Slot12() = 0;
+    virtual SfResult SF_CALL AttachReadStream(SfUnknown* stream, int32_t position) = 0;
     virtual SfResult SF_CALL Slot13() = 0;
-    virtual SfResult SF_CALL Render(SfRenderProgress* progress, void* arg1, void* arg2) = 0;
+    virtual SfResult SF_CALL Slot14() = 0;
     virtual SfResult SF_CALL Slot15() = 0;
+    virtual SfResult SF_CALL Render(SfRenderProgress* progress, void* arg1, void* arg2) = 0;
+    virtual SfResult SF_CALL Slot17() = 0;
 };
 
 struct SfRect {
@@ -435,6 +435,7 @@ struct ISfFileIOPropertyPage : SfUnknown {
     virtual SfResult SF_CALL Help(const char16_t* folder) = 0;
     virtual SfResult SF_CALL TranslateAccelerator(void* message) = 0;
     virtual SfResult SF_CALL SetTemplateCopy(const SfTemplateRecord* record, const void* block32) = 0;
+    virtual SfResult SF_CALL Slot15() = 0;
 };
 
 // The host's template site of a page.

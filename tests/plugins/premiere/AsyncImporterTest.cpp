@@ -204,7 +204,7 @@ TEST_F(PremiereAsyncImporter, CreationFailsWhenTheFileIsGone) {
     imAsyncImporterCreationRec create{};
     create.inPrivateData = session.priv;
     EXPECT_EQ(session.Call(imCreateAsyncImporter, &create, nullptr), imBadFile);
-    EXPECT_EQ(create.outAsyncPrivateData, nullptr);
+    EXPECT_EQ(+create.outAsyncPrivateData, nullptr);
 }
 
 } // namespace

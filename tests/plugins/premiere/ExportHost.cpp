@@ -20,12 +20,12 @@ std::u16string Widen(const std::string& s) {
 
 // --- Error suite, memory manager, time, image processing -------------------
 
-prSuiteError SetEventStringUnicode(uint32_t type, const prUTF16Char* title, const prUTF16Char* text) {
+prSuiteError SetEventStringUnicode(uint32_t type, prUTF16Char* title, prUTF16Char* text) {
     H().errorEvents.push_back({type, title, text});
     return 0;
 }
 
-void DisposePtr(void* p) {
+void DisposePtr(PrMemoryPtr p) {
     ++H().disposed;
     std::free(p);
 }
@@ -59,17 +59,14 @@ prSuiteError IsTopLeft(PrPixelFormat, int32_t* answer) {
     return 0;
 }
 
-prSuiteError SizeForBuffer(PrPixelFormat, int32_t, int32_t, size_t* size) {
+prSuiteError SizeForBuffer(PrPixelFormat, int32_t, int32_t, int32_t* size) {
     *size = 0;
     return 0;
 }
 
 // --- Export Param Suite ------------------------------------------------------
 
-prSuiteError SetParamsVersion(uint32_t, int32_t version) {
-    H().paramsVersion = version;
-    return 0;
-}
+void SetParamsVersion(uint32_t, int32_t version) { H().paramsVersion = version; }
 
 prSuiteError AddMultiGroup(uint32_t, int32_t* index) {
     *index = H().multiGroups++;
@@ -137,7 +134,7 @@ prSuiteError ClearConstrainedValues(uint32_t, int32_t, const char* id) {
 prSuiteError AddConstrainedValuePair(uint32_t, int32_t, const char* id, const exOneParamValueRec* value,
                                      const prUTF16Char* name) {
     if (HostParam* p = Find(id))
-        p->choices.push_back({value->value, name});
+        p->choices.push_back({*value, name});
     return 0;
 }
 
@@ -152,17 +149,17 @@ prSuiteError GetExportSourceInfo(uint32_t, int32_t key, PrParam* out) {
         static const char16_t path[] = u"C:\\Projects\\clip.prproj";
         void* p = std::malloc(sizeof path);
         std::memcpy(p, path, sizeof path);
-        out->value.mMemoryPtr = p;
+        out->value.mMemoryPtr = static_cast<PrMemoryPtr>(p);
     } else if (key == 19) {
         auto* tc = static_cast<PrTimecodeRec*>(std::calloc(1, sizeof(PrTimecodeRec)));
         tc->mTicksPerFrame = H().ticksPerSecond / 25;
-        out->value.mMemoryPtr = tc;
+        out->value.mMemoryPtr = reinterpret_cast<PrMemoryPtr>(tc);
     } else if (key == 22) {
         static const PrPixelFormat formats[] = {PrPixelFormat_BGRA_4444_8u, PrPixelFormat_VUYA_4444_8u};
         auto* rec = static_cast<PrPixelFormatRec*>(std::calloc(1, sizeof(PrPixelFormatRec)));
         rec->mPixelFormatArrayCount = 2;
         rec->mPixelFormatArray = formats;
-        out->value.mMemoryPtr = rec;
+        out->value.mMemoryPtr = reinterpret_cast<PrMemoryPtr>(rec);
     }
     return 0;
 }
@@ -179,7 +176,7 @@ prSuiteError FileOpen(uint32_t) {
     return h.file ? 0 : 1;
 }
 
-prSuiteError FileWrite(uint32_t, const void* data, int32_t size) {
+prSuiteError FileWrite(uint32_t, void* data, int32_t size) {
     ExportHost& h = H();
     if (!h.file || size < 0 || int64_t(size) > h.writeBudget)
         return 1;
@@ -187,14 +184,14 @@ prSuiteError FileWrite(uint32_t, const void* data, int32_t size) {
     return std::fwrite(data, 1, size_t(size), h.file) == size_t(size) ? 0 : 1;
 }
 
-prSuiteError FileSeek(uint32_t, int64_t position, int64_t* newPosition, int32_t mode) {
+prSuiteError FileSeek(uint32_t, int64_t position, int64_t& newPosition, int32_t mode) {
     ExportHost& h = H();
     if (!h.file)
         return -1;
     const int whence = mode == fileSeekMode_Begin ? SEEK_SET : mode == fileSeekMode_End ? SEEK_END : SEEK_CUR;
     if (fseeko(h.file, off_t(position), whence) != 0)
         return -1;
-    *newPosition = int64_t(ftello(h.file));
+    newPosition = int64_t(ftello(h.file));
     return 0;
 }
 
@@ -234,7 +231,7 @@ HostFrame& Frame(PPixHand h) { return *reinterpret_cast<HostFrame*>(h); }
 
 prSuiteError PPixDispose(PPixHand) { return 0; }
 
-prSuiteError GetPixels(PPixHand p, int32_t, char** pixels) {
+prSuiteError GetPixels(PPixHand p, PrPPixBufferAccess, char** pixels) {
     *pixels = reinterpret_cast<char*>(Frame(p).pixels.data());
     return 0;
 }
@@ -299,7 +296,7 @@ prSuiteError ReleaseAudioRenderer(uint32_t, uint32_t) {
     return 0;
 }
 
-prSuiteError GetAudio(uint32_t, uint32_t frames, float** buffers, int32_t) {
+prSuiteError GetAudio(uint32_t, uint32_t frames, float** buffers, char) {
     ExportHost& h = H();
     h.getAudioSizes.push_back(frames);
     if (h.getAudioResult != 0)
@@ -349,18 +346,59 @@ prSuiteError To32(float** in, int32_t* out, uint32_t channels, uint32_t frames) 
 }
 
 const PrSDKErrorSuite3 kErrorSuite{SetEventStringUnicode};
-const PrSDKMemoryManagerSuite kMemorySuite{{}, DisposePtr};
-const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, GetTicksPerAudioSample};
-const PrSDKImageProcessingSuite kImageSuite{IsCompressed, HasAlpha, IsTopLeft, SizeForBuffer};
-const PrSDKExportParamSuite kParamSuite{AddMultiGroup,      AddParamGroup, AddParam,
-                                        SetParamsVersion,   SetParamName,  SetParamDescription,
-                                        GetParamValue,      ChangeParam,   ClearConstrainedValues,
-                                        AddConstrainedValuePair};
+const PrSDKMemoryManagerSuite kMemorySuite = [] {
+    PrSDKMemoryManagerSuite s{};
+    s.PrDisposePtr = DisposePtr;
+    return s;
+}();
+const PrSDKTimeSuite kTimeSuite = [] {
+    PrSDKTimeSuite s{};
+    s.GetTicksPerSecond = GetTicksPerSecond;
+    s.GetTicksPerAudioSample = GetTicksPerAudioSample;
+    return s;
+}();
+const PrSDKImageProcessingSuite kImageSuite = [] {
+    PrSDKImageProcessingSuite s{};
+    s.FormatIsCompressed = IsCompressed;
+    s.FormatHasAlpha = HasAlpha;
+    s.FormatIsOriginTopLeft = IsTopLeft;
+    s.GetSizeForPixelBuffer = SizeForBuffer;
+    return s;
+}();
+const PrSDKExportParamSuite kParamSuite = [] {
+    PrSDKExportParamSuite s{};
+    s.SetParamsVersion = SetParamsVersion;
+    s.AddMultiGroup = AddMultiGroup;
+    s.AddParam = AddParam;
+    s.AddParamGroup = AddParamGroup;
+    s.ChangeParam = ChangeParam;
+    s.GetParamValue = GetParamValue;
+    s.SetParamName = SetParamName;
+    s.AddConstrainedValuePair = AddConstrainedValuePair;
+    s.ClearConstrainedValues = ClearConstrainedValues;
+    s.SetParamDescription = SetParamDescription;
+    return s;
+}();
 const PrSDKExportInfoSuite kInfoSuite{GetExportSourceInfo};
 const PrSDKExportFileSuite kFileSuite{FileOpen, FileWrite, FileSeek, FileClose, GetPlatformPath};
-const PrSDKPPixSuite kPPixSuite{PPixDispose, GetPixels, GetBounds, GetRowBytes, GetPixelFormat};
+const PrSDKPPixSuite kPPixSuite = [] {
+    PrSDKPPixSuite s{};
+    s.Dispose = PPixDispose;
+    s.GetPixels = GetPixels;
+    s.GetBounds = GetBounds;
+    s.GetRowBytes = GetRowBytes;
+    s.GetPixelFormat = GetPixelFormat;
+    return s;
+}();
 const PrSDKExporterUtilitySuite kUtilitySuite{DoMultiPassExportLoop, ReportRepeat, ReportEvent};
-const PrSDKSequenceAudioSuite kSequenceAudioSuite{MakeAudioRenderer, ReleaseAudioRenderer, GetAudio, GetMaxBlip};
+const PrSDKSequenceAudioSuite kSequenceAudioSuite = [] {
+    PrSDKSequenceAudioSuite s{};
+    s.MakeAudioRenderer = MakeAudioRenderer;
+    s.ReleaseAudioRenderer = ReleaseAudioRenderer;
+    s.GetAudio = GetAudio;
+    s.GetMaxBlip = GetMaxBlip;
+    return s;
+}();
 const PrSDKAudioSuite kAudioSuite{To8, To16, To24, To32, nullptr, nullptr, nullptr, nullptr};
 const int kUnusedSuite = 0;
 
@@ -454,7 +492,7 @@ int32_t ExportHost::startup() {
 }
 
 int32_t ExportHost::beginInstance() {
-    exExporterInstanceRec rec{exporterID, nullptr, 0};
+    exExporterInstanceRec rec{exporterID, 0, nullptr};
     const int32_t r = call(exSelBeginInstance, &rec);
     instance = rec.privateData;
     return r;
@@ -466,7 +504,7 @@ int32_t ExportHost::generateDefaults() {
 }
 
 int32_t ExportHost::postProcess() {
-    exPostProcessParamsRec rec{exporterID, instance, 0};
+    exPostProcessParamsRec rec{exporterID, instance, 0, 1, 1, 0};
     return call(exSelPostProcessParams, &rec);
 }
 
@@ -479,7 +517,7 @@ int32_t ExportHost::changed(const std::string& id) {
 }
 
 int32_t ExportHost::endInstance() {
-    exExporterInstanceRec rec{exporterID, instance, 0};
+    exExporterInstanceRec rec{exporterID, 0, instance};
     const int32_t r = call(exSelEndInstance, &rec);
     instance = rec.privateData;
     return r;

@@ -20,7 +20,7 @@ struct HostParam {
     exParamValues values{};
     std::u16string name;
     std::u16string description;
-    std::vector<std::pair<exParamValueUnion, std::u16string>> choices;
+    std::vector<std::pair<exOneParamValueRec, std::u16string>> choices;
     int changes = 0;
 };
 

@@ -28,16 +28,16 @@ TEST(PremiereExporterEntry, StartupAndSmallSelectors) {
     exExporterInfoRec info{};
     info.singleFrameOnly = 5;
     ASSERT_EQ(h.call(exSelStartup, &info), 0);
-    EXPECT_EQ(info.fileType, PrFourCC('A', 'V', 'I', 'V'));
+    EXPECT_EQ(+info.fileType, PrFourCC('A', 'V', 'I', 'V'));
     EXPECT_EQ(std::memcmp(&info.fileType, "VIVA", 4), 0);
     EXPECT_EQ(Text(info.fileTypeName), "Zephlane AVI");
     EXPECT_EQ(Text(info.fileTypeDefaultExtension), "avi");
-    EXPECT_EQ(info.classID, PrFourCC('Z', 'P', 'L', 'N'));
-    EXPECT_EQ(info.doesNotSupportAudioOnly, 1);
-    EXPECT_EQ(info.canExportVideo, 1);
-    EXPECT_EQ(info.canExportAudio, 1);
-    EXPECT_EQ(info.interfaceVersion, 6);
-    EXPECT_EQ(info.singleFrameOnly, 5);
+    EXPECT_EQ(+info.classID, PrFourCC('Z', 'P', 'L', 'N'));
+    EXPECT_EQ(+info.doesNotSupportAudioOnly, 1);
+    EXPECT_EQ(+info.canExportVideo, 1);
+    EXPECT_EQ(+info.canExportAudio, 1);
+    EXPECT_EQ(+info.interfaceVersion, 6);
+    EXPECT_EQ(+info.singleFrameOnly, 5);
 
     s.log.clear();
     struct Small {
@@ -92,9 +92,9 @@ TEST(PremiereExporterEntry, InstanceSuitesOnDemandReleasedInReverse) {
     // without a basic suite the instance is still made, and ended
     exportStdParms bare{};
     bare.getSPBasicSuite = []() -> SPBasicSuite* { return nullptr; };
-    exExporterInstanceRec rec{h.exporterID, nullptr, 0};
+    exExporterInstanceRec rec{h.exporterID, 0, nullptr};
     EXPECT_EQ(xSDKExport(exSelBeginInstance, &bare, &rec, nullptr), exportReturn_ErrMemory);
-    EXPECT_NE(rec.privateData, nullptr);
+    EXPECT_NE(+rec.privateData, nullptr);
     EXPECT_EQ(xSDKExport(exSelEndInstance, &bare, &rec, nullptr), 0);
 }
 

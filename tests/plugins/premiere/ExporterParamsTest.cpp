@@ -223,7 +223,7 @@ TEST_P(PremiereExporterSummary, Texts) {
     ASSERT_EQ(h.call(exSelGetParamSummary, &rec), 0);
     EXPECT_EQ(Text(rec.videoSummary), c.video);
     EXPECT_EQ(Text(rec.audioSummary), c.audio);
-    EXPECT_EQ(rec.bitrateSummary[0], 0);
+    EXPECT_EQ(+rec.bitrateSummary[0], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,12 +247,12 @@ TEST(PremiereExporterParams, OutputSettingsAlwaysAskFloatAudio) {
     rec.inExportAudio = 1;
     rec.outBitratePerSecond = 99;
     ASSERT_EQ(h.call(exSelQueryOutputSettings, &rec), 0);
-    EXPECT_EQ(rec.outVideoWidth, 640);
-    EXPECT_EQ(rec.outVideoHeight, 360);
-    EXPECT_EQ(rec.outVideoFrameRate, h.ticksPerSecond / 25);
-    EXPECT_EQ(rec.outVideoAspectNum, 1);
-    EXPECT_EQ(rec.outAudioSampleRate, 48000);
-    EXPECT_EQ(rec.outAudioSampleType, kPrAudioSampleType_32BitFloat);
-    EXPECT_EQ(rec.outAudioChannelType, 2);
-    EXPECT_EQ(rec.outBitratePerSecond, 0u);
+    EXPECT_EQ(+rec.outVideoWidth, 640);
+    EXPECT_EQ(+rec.outVideoHeight, 360);
+    EXPECT_EQ(+rec.outVideoFrameRate, h.ticksPerSecond / 25);
+    EXPECT_EQ(+rec.outVideoAspectNum, 1);
+    EXPECT_EQ(+rec.outAudioSampleRate, 48000);
+    EXPECT_EQ(+rec.outAudioSampleType, kPrAudioSampleType_32BitFloat);
+    EXPECT_EQ(+rec.outAudioChannelType, 2);
+    EXPECT_EQ(+rec.outBitratePerSecond, 0u);
 }

@@ -11,13 +11,13 @@ namespace {
 FakeHost* g_host = nullptr;
 std::mutex g_hostLock;
 
-prSuiteError SetEventStringUnicode(uint32_t type, const prUTF16Char* title, const prUTF16Char* text) {
+prSuiteError SetEventStringUnicode(uint32_t type, prUTF16Char* title, prUTF16Char* text) {
     std::lock_guard<std::mutex> lock(g_hostLock);
     g_host->events.push_back({type, title, text});
     return 0;
 }
 
-prSuiteError CreatePPix(PPixHand* out, int32_t, PrPixelFormat format, const prRect* bounds) {
+prSuiteError CreatePPix(PPixHand* out, PrPPixBufferAccess, PrPixelFormat format, const prRect* bounds) {
     FakeHost& h = *g_host;
     if (h.createPPixResult != 0)
         return h.createPPixResult;
@@ -61,14 +61,14 @@ prSuiteError Dispose(PPixHand ppix) {
     return 0;
 }
 
-prSuiteError GetPixels(PPixHand ppix, int32_t, char** pixels) {
+prSuiteError GetPixels(PPixHand ppix, PrPPixBufferAccess, char** pixels) {
     *pixels = reinterpret_cast<char*>(reinterpret_cast<FakePPix*>(ppix)->pixels.data());
     return 0;
 }
 
 prSuiteError GetBounds(PPixHand ppix, prRect* bounds) {
     auto* p = reinterpret_cast<FakePPix*>(ppix);
-    *bounds = prRect{0, 0, p->height, p->width};
+    *bounds = prRect{0, 0, p->width, p->height};
     return 0;
 }
 
@@ -99,8 +99,8 @@ prSuiteError IsTopLeft(PrPixelFormat, int32_t* out) {
     *out = g_host->topLeft ? 1 : 0;
     return 0;
 }
-prSuiteError SizeForBuffer(PrPixelFormat f, int32_t width, int32_t height, size_t* out) {
-    *out = size_t(HostRowBytes(f, width)) * size_t(height);
+prSuiteError SizeForBuffer(PrPixelFormat f, int32_t width, int32_t height, int32_t* out) {
+    *out = HostRowBytes(f, width) * height;
     return 0;
 }
 
@@ -139,7 +139,11 @@ prSuiteError From32(int32_t* in, float** out, uint32_t channels, uint32_t frames
 }
 
 const PrSDKErrorSuite3 kErrorSuite{SetEventStringUnicode};
-const PrSDKPPixCreatorSuite kCreatorSuite{CreatePPix};
+const PrSDKPPixCreatorSuite kCreatorSuite = [] {
+    PrSDKPPixCreatorSuite s{};
+    s.CreatePPix = CreatePPix;
+    return s;
+}();
 prSuiteError GetPixelFormat(PPixHand ppix, PrPixelFormat* format) {
     *format = reinterpret_cast<FakePPix*>(ppix)->format;
     return 0;
@@ -150,10 +154,37 @@ prSuiteError GetTicksPerAudioSample(float rate, PrTime* ticks) {
     return 0;
 }
 
-const PrSDKPPixSuite kPPixSuite{Dispose, GetPixels, GetBounds, GetRowBytes, GetPixelFormat};
-const PrSDKTimeSuite kTimeSuite{GetTicksPerSecond, GetTicksPerAudioSample};
-const PrSDKImageProcessingSuite kImageSuite{IsCompressed, HasAlphaQuery, IsTopLeft, SizeForBuffer};
-const PrSDKAudioSuite kAudioSuite{nullptr, nullptr, nullptr, nullptr, From8, From16, From24, From32};
+const PrSDKPPixSuite kPPixSuite = [] {
+    PrSDKPPixSuite s{};
+    s.Dispose = Dispose;
+    s.GetPixels = GetPixels;
+    s.GetBounds = GetBounds;
+    s.GetRowBytes = GetRowBytes;
+    s.GetPixelFormat = GetPixelFormat;
+    return s;
+}();
+const PrSDKTimeSuite kTimeSuite = [] {
+    PrSDKTimeSuite s{};
+    s.GetTicksPerSecond = GetTicksPerSecond;
+    s.GetTicksPerAudioSample = GetTicksPerAudioSample;
+    return s;
+}();
+const PrSDKImageProcessingSuite kImageSuite = [] {
+    PrSDKImageProcessingSuite s{};
+    s.FormatIsCompressed = IsCompressed;
+    s.FormatHasAlpha = HasAlphaQuery;
+    s.FormatIsOriginTopLeft = IsTopLeft;
+    s.GetSizeForPixelBuffer = SizeForBuffer;
+    return s;
+}();
+const PrSDKAudioSuite kAudioSuite = [] {
+    PrSDKAudioSuite s{};
+    s.UninterleaveAndConvertFrom8BitInteger = From8;
+    s.UninterleaveAndConvertFrom16BitInteger = From16;
+    s.UninterleaveAndConvertFrom24BitInteger = From24;
+    s.UninterleaveAndConvertFrom32BitInteger = From32;
+    return s;
+}();
 const int kCacheSuite = 0;
 
 int32_t Acquire(const char* name, int32_t version, const void** suite) {

@@ -69,18 +69,18 @@ TEST(PremiereForeignFiles, ResolveRenders) {
         ASSERT_EQ(s.Open(path), imNoErr);
         imFileInfoRec8 rec;
         ASSERT_EQ(s.Info(0, rec), imNoErr);
-        EXPECT_EQ(rec.vidInfo.imageWidth, 640);
-        EXPECT_EQ(rec.vidInfo.imageHeight, 360);
-        EXPECT_EQ(rec.vidInfo.subType, c.subType);
-        EXPECT_EQ(rec.vidInfo.depth, c.depth);
-        EXPECT_EQ(rec.vidScale, 30);
-        EXPECT_EQ(rec.vidSampleSize, 1);
-        EXPECT_EQ(rec.vidDuration, 30);
-        ASSERT_EQ(rec.hasAudio, 1);
-        EXPECT_EQ(rec.audInfo.numChannels, 2);
-        EXPECT_EQ(rec.audInfo.sampleRate, 48000.0f);
-        EXPECT_EQ(rec.audInfo.sampleType, kPrAudioSampleType_32BitFloat);
-        EXPECT_EQ(rec.audDuration, 48000);
+        EXPECT_EQ(+rec.vidInfo.imageWidth, 640);
+        EXPECT_EQ(+rec.vidInfo.imageHeight, 360);
+        EXPECT_EQ(+rec.vidInfo.subType, c.subType);
+        EXPECT_EQ(+rec.vidInfo.depth, c.depth);
+        EXPECT_EQ(+rec.vidScale, 30);
+        EXPECT_EQ(+rec.vidSampleSize, 1);
+        EXPECT_EQ(+rec.vidDuration, 30);
+        ASSERT_EQ(+rec.hasAudio, 1);
+        EXPECT_EQ(+rec.audInfo.numChannels, 2);
+        EXPECT_EQ(+rec.audInfo.sampleRate, 48000.0f);
+        EXPECT_EQ(+rec.audInfo.sampleType, kPrAudioSampleType_32BitFloat);
+        EXPECT_EQ(+rec.audDuration, 48000);
 
         // the audio, in reads of uneven length, bit for bit
         std::vector<float> left(48000), right(48000);

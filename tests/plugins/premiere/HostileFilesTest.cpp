@@ -51,9 +51,9 @@ void ImportEverything(FakeHost& host, const std::string& path) {
                     host.dispose(out);
             }
             std::vector<char> text(512);
-            imAnalysisRec analysis{s.priv, nullptr, int32_t(text.size()), text.data()};
+            imAnalysisRec analysis{s.priv, nullptr, int32_t(text.size()), text.data(), 0};
             s.Call(imAnalysis, nullptr, &analysis);
-            imDataRateAnalysisRec rate{s.priv, nullptr, 0, 0, nullptr};
+            imDataRateAnalysisRec rate{s.priv, nullptr, 0, nullptr, 0};
             s.Call(imDataRateAnalysis, nullptr, &rate);
         }
         if (importer.m_audioInfo) {

@@ -213,8 +213,8 @@ TEST_F(PremiereImporterAudio, ChannelLayout) {
         LogRecorder log;
         EXPECT_EQ(session.Call(imGetAudioChannelLayout, nullptr, &rec), c.result);
         for (size_t k = 0; k < c.labels.size(); ++k)
-            EXPECT_EQ(rec.outChannelLabels[k], c.labels[k]) << k;
-        EXPECT_EQ(rec.outChannelLabels[c.labels.size()], untouched);
+            EXPECT_EQ(+rec.outChannelLabels[k], c.labels[k]) << k;
+        EXPECT_EQ(+rec.outChannelLabels[c.labels.size()], untouched);
         EXPECT_TRUE(log.contains("Audio channel layout (" + std::to_string(c.labels.size()) + " channels):"));
         session.Close();
     }

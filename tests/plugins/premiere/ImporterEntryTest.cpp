@@ -69,11 +69,11 @@ TEST(PremiereImporterEntry, IndFormat) {
     EXPECT_TRUE(log.contains("index 0: AVIV"));
     const uint8_t* type = reinterpret_cast<const uint8_t*>(&rec.filetype);
     EXPECT_EQ(std::string(type, type + 4), "VIVA");
-    EXPECT_EQ(rec.canWriteTimecode, 0);
+    EXPECT_EQ(+rec.canWriteTimecode, 0);
     EXPECT_STREQ(rec.FormatName, "Zephlane AVI");
     EXPECT_STREQ(rec.FormatShortName, "Zephlane AVI");
     EXPECT_EQ(std::memcmp(rec.PlatformExtension, "avi\0\0", 5), 0);
-    EXPECT_EQ(rec.flags, before.flags);
+    EXPECT_EQ(+rec.flags, before.flags);
 }
 
 TEST(PremiereImporterEntry, SubTypeNames) {
@@ -101,7 +101,7 @@ TEST(PremiereImporterEntry, EscapedExceptionAnswers99AndReportsToTheHost) {
     ImporterSession s(host);
     ASSERT_EQ(s.Init(), imNoErr);
     ZephlaneImporter empty(host.stdParms());   // opened nothing, parsed nothing
-    imIndPixelFormatRec rec{&empty, 0};
+    imIndPixelFormatRec rec{&empty, 0, nullptr};
     {
         LogRecorder log;
         EXPECT_EQ(s.Call(imGetIndPixelFormat, nullptr, &rec), 99);

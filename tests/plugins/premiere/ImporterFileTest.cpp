@@ -87,16 +87,16 @@ TEST_F(PremiereImporterFile, StreamIteration) {
         LogRecorder log;
         imFileInfoRec8 rec;
         EXPECT_EQ(s.Info(c.stream, rec), c.result) << c.name << " " << c.stream;
-        EXPECT_EQ(rec.hasVideo, c.hasVideo) << c.name << " " << c.stream;
-        EXPECT_EQ(rec.hasAudio, c.hasAudio) << c.name << " " << c.stream;
+        EXPECT_EQ(+rec.hasVideo, c.hasVideo) << c.name << " " << c.stream;
+        EXPECT_EQ(+rec.hasAudio, c.hasAudio) << c.name << " " << c.stream;
         if (c.hasAudio) {
-            EXPECT_EQ(rec.audInfo.sampleType, c.sampleType) << c.name << " " << c.stream;
+            EXPECT_EQ(+rec.audInfo.sampleType, c.sampleType) << c.name << " " << c.stream;
             const bool placeholder = c.sampleType == kPrAudioSampleType_Other;
-            EXPECT_EQ(rec.audDuration, placeholder ? 0 : 800) << c.name << " " << c.stream;
+            EXPECT_EQ(+rec.audDuration, placeholder ? 0 : 800) << c.name << " " << c.stream;
             // a stream never set up reports one channel at the lowest rate
             const bool unread = c.stream == 3;
-            EXPECT_EQ(rec.audInfo.numChannels, unread ? 1 : 2);
-            EXPECT_EQ(rec.audInfo.sampleRate, unread ? 1000.0f : 48000.0f);
+            EXPECT_EQ(+rec.audInfo.numChannels, unread ? 1 : 2);
+            EXPECT_EQ(+rec.audInfo.sampleRate, unread ? 1000.0f : 48000.0f);
         }
         if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
@@ -126,28 +126,31 @@ TEST_F(PremiereImporterFile, VideoDescription) {
         EXPECT_EQ(s.fileType, PrFourCC('A', 'V', 'I', 'V'));
         imFileInfoRec8 rec;
         ASSERT_EQ(s.Info(0, rec), imNoErr);
-        EXPECT_EQ(rec.accessModes, 4);
-        EXPECT_EQ(rec.hasDataRate, 1);
-        EXPECT_EQ(rec.vidInfo.imageWidth, 64);
-        EXPECT_EQ(rec.vidInfo.imageHeight, 32);
-        EXPECT_EQ(rec.vidInfo.depth, c.depth);
-        EXPECT_EQ(rec.vidInfo.alphaType, c.alpha);
-        EXPECT_EQ(rec.vidInfo.subType, GetSubTypeInfo_by_zepTypeComp(c.format).subType);
-        EXPECT_EQ(rec.vidInfo.fieldType, 0);
-        EXPECT_EQ(rec.vidInfo.supportsAsyncIO, 1);
-        EXPECT_EQ(rec.vidInfo.supportsGetSourceVideo, 1);
-        EXPECT_EQ(rec.vidScale, c.vidScale);
-        EXPECT_EQ(rec.vidSampleSize, c.vidSampleSize);
-        EXPECT_EQ(rec.vidDuration, 5 * c.vidSampleSize);
+        // random access only: the sequential-audio selectors are refused
+        EXPECT_EQ(+rec.accessModes, kRandomAccessImport);
+        EXPECT_EQ(s.Call(imResetSequentialAudio, nullptr, nullptr), imUnsupported);
+        EXPECT_EQ(s.Call(imGetSequentialAudio, nullptr, nullptr), imUnsupported);
+        EXPECT_EQ(+rec.hasDataRate, 1);
+        EXPECT_EQ(+rec.vidInfo.imageWidth, 64);
+        EXPECT_EQ(+rec.vidInfo.imageHeight, 32);
+        EXPECT_EQ(+rec.vidInfo.depth, c.depth);
+        EXPECT_EQ(+rec.vidInfo.alphaType, c.alpha);
+        EXPECT_EQ(+rec.vidInfo.subType, GetSubTypeInfo_by_zepTypeComp(c.format).subType);
+        EXPECT_EQ(+rec.vidInfo.fieldType, 0);
+        EXPECT_EQ(+rec.vidInfo.supportsAsyncIO, 1);
+        EXPECT_EQ(+rec.vidInfo.supportsGetSourceVideo, 1);
+        EXPECT_EQ(+rec.vidScale, c.vidScale);
+        EXPECT_EQ(+rec.vidSampleSize, c.vidSampleSize);
+        EXPECT_EQ(+rec.vidDuration, 5 * c.vidSampleSize);
         // the pixel formats offered are the decode list, then 301
         const auto& formats = s.importer().m_videoInfo->decodeFormats;
         ASSERT_FALSE(formats.empty());
         for (uint32_t i = 0; i <= formats.size(); ++i) {
-            imIndPixelFormatRec pf{s.priv, 0};
+            imIndPixelFormatRec pf{s.priv, 0, nullptr};
             const int32_t r = s.Call(imGetIndPixelFormat, reinterpret_cast<void*>(uintptr_t(i)), &pf);
             EXPECT_EQ(r, i < formats.size() ? imNoErr : imBadFormatIndex);
             if (i < formats.size()) {
-                EXPECT_EQ(pf.outPixelFormat, formats[i].pixelFormat);
+                EXPECT_EQ(+pf.outPixelFormat, formats[i].pixelFormat);
             }
         }
     }
@@ -231,6 +234,23 @@ TEST_F(PremiereImporterFile, ReadWriteOpenKeepsTheClipAndQuietReopens) {
     EXPECT_EQ(s.Open(path, 0, 2), imBadFile);
 }
 
+// The host's path is a pointer to a zero-terminated text: none, or one
+// without a terminator within the longest path, opens nothing.
+TEST_F(PremiereImporterFile, UnusableHostPaths) {
+    const std::u16string endless(size_t(kMaxPathUnits) + 8, u'a');
+    const prUTF16Char* const paths[] = {nullptr, endless.c_str()};
+    for (const prUTF16Char* path : paths) {
+        LogRecorder log;
+        imFileOpenRec8 rec{};
+        rec.fileinfo.filepath = path;
+        imFileRef ref = nullptr;
+        EXPECT_EQ(session.Call(imOpenFile8, &ref, &rec), imBadFile);
+        EXPECT_EQ(+rec.privatedata, nullptr);
+        EXPECT_EQ(ref, nullptr);
+        EXPECT_TRUE(log.contains("Open: no usable file path"));
+    }
+}
+
 TEST_F(PremiereImporterFile, FileNamesAreNeverFormats) {
     const std::string path = Clip("%s%n%x.avi", ZEPHLANE_FORMAT_COMP_RGB, ClipLayout{});
     ImporterSession s(host);
@@ -240,7 +260,7 @@ TEST_F(PremiereImporterFile, FileNamesAreNeverFormats) {
     ASSERT_EQ(s.Info(0, rec), imNoErr);
     EXPECT_TRUE(log.contains("Open: '" + path + "', stream: 0"));
     EXPECT_TRUE(log.contains("m_filePathUtf8: '" + path + "'"));
-    imAnalysisRec analysis{s.priv, nullptr, 0, nullptr};
+    imAnalysisRec analysis{s.priv, nullptr, 0, nullptr, 0};
     EXPECT_EQ(s.Call(imAnalysis, nullptr, &analysis), imNoErr);
 }
 
@@ -257,7 +277,7 @@ TEST_F(PremiereImporterFile, AnalysisTexts) {
     ASSERT_EQ(s.Info(0, info), imIterateStreams);
 
     std::vector<char> buffer(4096, '#');
-    imAnalysisRec rec{s.priv, nullptr, int32_t(buffer.size()), buffer.data()};
+    imAnalysisRec rec{s.priv, nullptr, int32_t(buffer.size()), buffer.data(), 0};
     ASSERT_EQ(s.Call(imAnalysis, nullptr, &rec), imNoErr);
     std::vector<std::string> lines;
     std::string text = buffer.data();
@@ -288,18 +308,18 @@ TEST_F(PremiereImporterFile, AnalysisTexts) {
 
     char small[16];
     std::memset(small, '#', sizeof small);
-    imAnalysisRec cut{s.priv, nullptr, 16, small};
+    imAnalysisRec cut{s.priv, nullptr, 16, small, 0};
     ASSERT_EQ(s.Call(imAnalysis, nullptr, &cut), imNoErr);
     EXPECT_EQ(std::string(small), text.substr(0, 15));
 
-    imDataRateAnalysisRec rate{s.priv, nullptr, 0, 7, nullptr};
+    imDataRateAnalysisRec rate{s.priv, nullptr, 0, nullptr, 7};
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
-    EXPECT_EQ(rate.buffersize, 32);
+    EXPECT_EQ(+rate.buffersize, 32);
     std::vector<imDataSample> samples(4, imDataSample{1, 1});
-    rate.buffer = samples.data();
+    rate.buffer = reinterpret_cast<char*>(samples.data());
     rate.buffersize = 3 * 8;   // room for three
     ASSERT_EQ(s.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
-    EXPECT_EQ(rate.baserate, 0);
+    EXPECT_EQ(+rate.baserate, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(samples[i].sampledur, 0x80000000u | 1001u);
         EXPECT_EQ(samples[i].samplesize == 0, i == 1 || i == 3) << i;

@@ -30,10 +30,10 @@ struct ImporterSession {
 
     int32_t Open(const std::string& path, int32_t stream = 0, int32_t mode = 0) {
         imFileOpenRec8 rec{};
-        std::u16string wide = Utf8ToWide(path);
-        std::memcpy(rec.fileinfo.filepath, wide.c_str(), (wide.size() + 1) * 2);
+        const std::u16string wide = Utf8ToWide(path);
+        rec.fileinfo.filepath = wide.c_str();
         rec.privatedata = priv;
-        rec.inStreamIndex = stream;
+        rec.inStreamIdx = stream;
         rec.inReadWrite = mode;
         int32_t r = Call(imOpenFile8, &ref, &rec);
         priv = rec.privatedata;

@@ -174,9 +174,9 @@ TEST_F(PremiereImporterVideo, EmptyChunksRepeatTheNearestStoredFrame) {
     PPixHand h = nullptr;
     EXPECT_EQ(Get(FrameTime(1), PrPixelFormat_BGRA_4444_8u, h), imFrameNotFound);
     // the data-rate samples show the repeats as empty
-    imDataRateAnalysisRec rate{session.priv, nullptr, 0, 0, nullptr};
+    imDataRateAnalysisRec rate{session.priv, nullptr, 0, nullptr, 0};
     std::vector<imDataSample> samples(3);
-    rate.buffer = samples.data();
+    rate.buffer = reinterpret_cast<char*>(samples.data());
     rate.buffersize = 24;
     ASSERT_EQ(session.Call(imDataRateAnalysis, nullptr, &rate), imNoErr);
     EXPECT_EQ(samples[1].samplesize, 0u);

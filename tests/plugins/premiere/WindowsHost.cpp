@@ -56,7 +56,7 @@ int main() {
 
     imFileOpenRec8 open{};
     const std::u16string wide = Wide(path);
-    std::memcpy(open.fileinfo.filepath, wide.c_str(), (wide.size() + 1) * 2);
+    open.fileinfo.filepath = wide.c_str();
     imFileRef ref = nullptr;
     Expect(entry(imOpenFile8, host.stdParms(), &ref, &open) == imNoErr && open.privatedata, "imOpenFile8");
     Expect(ref != nullptr && ref != INVALID_HANDLE_VALUE, "the file's Windows handle");
@@ -88,7 +88,7 @@ int main() {
     // a clip the host opens for reading and writing still gets its
     // asynchronous reader, which opens the file again beside it
     imFileOpenRec8 rw{};
-    std::memcpy(rw.fileinfo.filepath, wide.c_str(), (wide.size() + 1) * 2);
+    rw.fileinfo.filepath = wide.c_str();
     rw.inReadWrite = 1;
     Expect(entry(imOpenFile8, host.stdParms(), &ref, &rw) == imNoErr, "imOpenFile8 read-write");
     imFileInfoRec8 rwInfo{};

@@ -106,7 +106,7 @@ TEST(VegasForeignFiles, ResolveRenders) {
             std::vector<uint8_t> pcm(audio.size());
             SfMemoryToken t = Token(pcm.data(), uint32_t(pcm.size()));
             int32_t read = 0;
-            EXPECT_EQ(a->ReadSamples(0, &t, int64_t(audio.size() / size_t(align)), &read), SF_S_OK);
+            EXPECT_EQ(a->ReadSamples(0, &t, int32_t(audio.size() / size_t(align)), &read), SF_S_OK);
             EXPECT_TRUE(pcm == audio);
             s->Release();
         }

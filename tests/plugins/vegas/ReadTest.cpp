@@ -95,7 +95,7 @@ TEST_P(VegasReadFormats, EveryFrameWithRepeatsBitExact) {
     ASSERT_EQ(size_t(frameSize), want0.size());
     SfFrameRecord fr{};
     ASSERT_EQ(v->DescribeFrame(0, nullptr, &fr), SF_S_OK);
-    EXPECT_EQ(fr.dataSize, uint32_t(frameSize));
+    EXPECT_EQ(fr.dataSize, int64_t(frameSize));
     EXPECT_EQ(fc.planes > 1, fr.offset1 != 0);
     EXPECT_EQ(fc.planes > 2, fr.offset2 != 0);
     EXPECT_EQ(fc.planes > 1 ? 0u : fr.stride1, 0u);
@@ -312,7 +312,7 @@ TEST(VegasRead, AudioAcrossChunks) {
         std::vector<uint8_t> buf(size_t(c.count) * 4 + 8, 0xEE);
         SfMemoryToken t = Token(buf.data(), uint32_t(c.count * 4));
         int32_t frames = -1;
-        EXPECT_EQ(a->ReadSamples(c.first, &t, c.count, &frames), c.result) << c.first << "+" << c.count;
+        EXPECT_EQ(a->ReadSamples(c.first, &t, int32_t(c.count), &frames), c.result) << c.first << "+" << c.count;
         EXPECT_EQ(frames, c.frames) << c.first << "+" << c.count;
         for (int64_t i = 0; i < c.frames * 4; ++i)
             ASSERT_EQ(buf[size_t(i)], AudioByte(uint64_t(c.first * 4 + i))) << c.first << " byte " << i;

@@ -45,9 +45,10 @@ SfResult FakeVideo::GetRenderFrame(int64_t frame, SfMemoryToken* token, uint64_t
     std::vector<uint8_t>& f = frames[size_t(frame) % frames.size()];
     *token = Token(f.data(), uint32_t(f.size()));
     *cookie = uint64_t(frame) + 1000;
-    std::memset(record, 0, sizeof *record);
+    // all of the host's record, whatever size the plug-in gave it
+    std::memset(record, 0, kHostFrameRecordSize);
     record->frameIndex = frame;
-    record->dataSize = uint32_t(f.size());
+    record->dataSize = int64_t(f.size());
     record->stride0 = uint32_t(width) * bitCount / 8;
     *dataSize = int32_t(f.size());
     ++outstanding;
@@ -77,7 +78,7 @@ SfResult FakeAudio::GetDecodedRecord(SfStreamRecord* r) {
     return SF_S_OK;
 }
 
-SfResult FakeAudio::ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) {
+SfResult FakeAudio::ReadSamples(int64_t first, const SfMemoryToken* token, int32_t count, int32_t* framesRead) {
     if (log)
         log->push_back("audio " + std::to_string(first) + " " + std::to_string(count));
     uint32_t block = uint32_t(channels) * bits / 8;

@@ -12,6 +12,9 @@
 
 namespace vegastest {
 
+// The frame record the host fills, in bytes.
+constexpr size_t kHostFrameRecordSize = 0xB0;
+
 template <typename I>
 class Counted : public I {
 public:
@@ -23,22 +26,21 @@ public:
 class FakeVideo final : public Counted<SfVideoRenderStream> {
 public:
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    SfResult SF_CALL Slot1() override { return SF_S_OK; }
-    SfResult SF_CALL Slot2() override { return SF_S_OK; }
-    SfResult SF_CALL Slot3() override { return SF_S_OK; }
-    SfResult SF_CALL Slot4() override { return SF_S_OK; }
-    SfResult SF_CALL Slot5() override { return SF_S_OK; }
-    SfResult SF_CALL Slot6() override { return SF_S_OK; }
-    SfResult SF_CALL Slot7() override { return SF_S_OK; }
-    SfResult SF_CALL Slot8() override { return SF_S_OK; }
+    SfResult SF_CALL GetReadFile(ISfReadFile**) override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL GetStreamFlags(int32_t*) override { return SF_S_OK; }
+    SfResult SF_CALL GetStreamIdentity(int32_t*, int32_t*, int32_t*) override { return SF_S_OK; }
+    SfResult SF_CALL GetDuration(int64_t*) override { return SF_S_OK; }
+    SfResult SF_CALL GetStartTime(int64_t*) override { return SF_S_OK; }
+    SfResult SF_CALL CloseStream() override { return SF_S_OK; }
     SfResult SF_CALL GetFrameCount(int64_t* frames) override;
+    SfResult SF_CALL Slot10() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL GetReadVideoFormat(SfStreamRecord* record) override;
-    SfResult SF_CALL Slot11() override { return SF_S_OK; }
-    SfResult SF_CALL Slot12() override { return SF_S_OK; }
-    SfResult SF_CALL Slot13() override { return SF_S_OK; }
+    SfResult SF_CALL Slot12() override { return SF_E_NOTIMPL; }
+    SfResult SF_CALL Slot13() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL GetRenderFrame(int64_t frame, SfMemoryToken* token, uint64_t* cookie, SfFrameRecord* record,
                                     int32_t* dataSize) override;
     SfResult SF_CALL ReleaseRenderFrame(uint64_t cookie) override;
+    SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
 
     int32_t width = 0, height = 0;
     uint16_t bitCount = 32;
@@ -53,20 +55,18 @@ public:
 class FakeAudio final : public Counted<ISfReadAudioStream> {
 public:
     SfResult SF_CALL QueryInterface(const SfGuid& iid, void** out) override;
-    SfResult SF_CALL GetReadFileClass(ISfReadFileClass**) override { return SF_E_NOTIMPL; }
     SfResult SF_CALL GetReadFile(ISfReadFile**) override { return SF_E_NOTIMPL; }
     SfResult SF_CALL GetStreamFlags(int32_t*) override { return SF_S_OK; }
     SfResult SF_CALL GetStreamIdentity(int32_t*, int32_t*, int32_t*) override { return SF_S_OK; }
     SfResult SF_CALL GetDuration(int64_t*) override { return SF_S_OK; }
     SfResult SF_CALL GetStartTime(int64_t*) override { return SF_S_OK; }
-    SfResult SF_CALL SetStreamValue(int32_t) override { return SF_S_OK; }
     SfResult SF_CALL CloseStream() override { return SF_S_OK; }
     SfResult SF_CALL GetSampleTotal(uint64_t*) override { return SF_S_OK; }
     SfResult SF_CALL GetBlockAlign(int32_t*) override { return SF_S_OK; }
     SfResult SF_CALL GetDecodedRecord(SfStreamRecord* record) override;
     SfResult SF_CALL GetStoredRecord(SfStreamRecord*) override { return SF_E_NOTIMPL; }
     SfResult SF_CALL CheckFormat(const SfStreamRecord*) override { return SF_S_OK; }
-    SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int64_t count, int32_t* framesRead) override;
+    SfResult SF_CALL ReadSamples(int64_t first, const SfMemoryToken* token, int32_t count, int32_t* framesRead) override;
     SfResult SF_CALL Slot15() override { return SF_E_NOTIMPL; }
     SfResult SF_CALL Slot16() override { return SF_E_NOTIMPL; }
 
@@ -82,8 +82,8 @@ public:
         *out = nullptr;
         return SF_E_NOINTERFACE;
     }
-    SfResult SF_CALL Slot1() override { return SF_S_OK; }
-    SfResult SF_CALL Slot2() override { return SF_S_OK; }
+    SfResult SF_CALL Slot3() override { return SF_S_OK; }
+    SfResult SF_CALL Slot4() override { return SF_S_OK; }
     SfResult SF_CALL SetTotal(int64_t frames) override {
         total = frames;
         return SF_S_OK;

@@ -195,7 +195,7 @@ TEST(VegasRender, PhotographsAndAudioReadBack) {
     std::vector<uint8_t> pcm(size_t(samples) * 4);
     SfMemoryToken t = Token(pcm.data(), uint32_t(pcm.size()));
     int32_t read = 0;
-    EXPECT_EQ(a->ReadSamples(0, &t, int64_t(samples), &read), SF_S_OK);
+    EXPECT_EQ(a->ReadSamples(0, &t, int32_t(samples), &read), SF_S_OK);
     for (size_t i = 0; i < pcm.size(); ++i)
         ASSERT_EQ(pcm[i], AudioByte(i)) << i;
     s->Release();

@@ -59,9 +59,9 @@ TEST(VegasServer, FactoryCreatesByClassAndInterface) {
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(rc->GetClassFlags(&flags), SF_S_OK);
     EXPECT_EQ(flags, 0);
-    EXPECT_EQ(rc->Slot12(), SF_E_NOTIMPL);
-    EXPECT_EQ(rc->Slot14(), SF_S_OK);
-    EXPECT_EQ(rc->Slot16(), SF_E_NOTIMPL);
+    EXPECT_EQ(rc->Slot14(), SF_E_NOTIMPL);
+    EXPECT_EQ(rc->Slot16(), SF_S_OK);
+    EXPECT_EQ(rc->Slot18(), SF_E_NOTIMPL);
     EXPECT_EQ(rc->Release(), 0u);
     EXPECT_EQ(f->LockServer(1), SF_S_OK);
     EXPECT_EQ(f->LockServer(0), SF_S_OK);
@@ -85,7 +85,7 @@ TEST(VegasServer, PluginInformation) {
     ASSERT_EQ(f->CreateInstance(nullptr, IID_SfUnknown, &out), SF_S_OK);
     f->Release();
     auto* info = static_cast<ISfUnsharedFIOPluginInfo*>(out);
-    EXPECT_EQ(info->Reserved1(), SF_S_OK);
+    EXPECT_EQ(info->Init(u"key", 0, 0), SF_S_OK);
     int32_t count = 0;
     EXPECT_EQ(info->GetPluginCount(&count), SF_S_OK);
     EXPECT_EQ(count, 1);
@@ -113,6 +113,46 @@ TEST(VegasServer, PluginInformation) {
               SF_S_OK);
     EXPECT_EQ(std::u16string(full), u"Zephlane Import/Export Filter");
     EXPECT_EQ(info->Release(), 0u);
+}
+
+// The host asks every file-I/O module for its information object under a
+// class id of its own before anything else.
+TEST(VegasServer, InformationUnderTheHostsClassId) {
+    struct Case {
+        const SfGuid& classId;
+        const SfGuid& iid;
+        SfResult result;
+    } cases[] = {
+        {CLSID_SfPluginDiscovery, IID_ISfUnsharedFIOPluginInfo, SF_S_OK},
+        {CLSID_SfPluginDiscovery, IID_SfUnknown, SF_S_OK},
+        {CLSID_SfPluginDiscovery, IID_ISfReadFileClass, SF_E_NOINTERFACE},
+        {CLSID_SfPluginDiscovery, IID_ISfRenderFileClass, SF_E_NOINTERFACE},
+        {PluginInfoClassId, IID_ISfUnsharedFIOPluginInfo, SF_S_OK},
+        {FilterClassId, IID_ISfUnsharedFIOPluginInfo, SF_E_NOINTERFACE},
+    };
+    for (const Case& c : cases) {
+        SfClassFactory* f = Factory(c.classId);
+        ASSERT_NE(f, nullptr);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(f->CreateInstance(nullptr, c.iid, &out), c.result);
+        EXPECT_EQ(f->Release(), 0u);
+        if (c.result != SF_S_OK) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        auto* info = static_cast<ISfUnsharedFIOPluginInfo*>(out);
+        int32_t count = 0, access = 0, streams = 0;
+        SfGuid id{};
+        EXPECT_EQ(info->GetPluginCount(&count), SF_S_OK);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(info->GetPluginInfo(0, &id, nullptr, 0, &access, &streams, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr),
+                  SF_S_OK);
+        EXPECT_TRUE(id == FilterClassId);
+        EXPECT_EQ(access, 0x30);
+        EXPECT_EQ(streams, 3);
+        EXPECT_EQ(info->Release(), 0u);
+    }
 }
 
 TEST(VegasServer, StringTable) {

@@ -112,21 +112,36 @@ int wmain(int argc, wchar_t** argv) {
     Check(canUnload() == S_FALSE, "DllCanUnloadNow");
     Check(reg() == E_NOTIMPL, "DllRegisterServer");
 
-    // the read class under the plug-in's class id, read from its information object
+    // the read class under the class id its information object names: the
+    // host asks for that object under its own discovery id, and the plug-in
+    // answers under its own id too
     const SfGuid pluginInfoClass = {0x5A1E7C41, 0x3B9D, 0x4F61, {0x9E, 0x27, 0x0C, 0x8D, 0x4B, 0x6A, 0x1F, 0x02}};
+    const SfGuid discoveryClass = {0xF6E48972, 0x515B, 0x4A5E, {0xB3, 0x16, 0xA4, 0x6A, 0x03, 0xC9, 0xC3, 0xC0}};
     void* out = nullptr;
-    Check(entry(pluginInfoClass, IID_SfClassFactory, &out) == SF_S_OK, "factory of the information class");
-    auto* factory = static_cast<SfClassFactory*>(out);
-    Check(factory->CreateInstance(nullptr, IID_ISfUnsharedFIOPluginInfo, &out) == SF_S_OK, "information object");
-    factory->Release();
-    auto* info = static_cast<ISfUnsharedFIOPluginInfo*>(out);
+    SfClassFactory* factory = nullptr;
     SfGuid filterClass{};
-    char16_t name[64] = {};
-    Check(info->GetPluginInfo(0, &filterClass, name, 64, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr) == SF_S_OK,
-          "plug-in information");
-    Check(std::u16string(name) == u"Zephlane Import/Export Filter", "plug-in name");
-    info->Release();
+    for (const SfGuid* infoClass : {&discoveryClass, &pluginInfoClass}) {
+        Check(entry(*infoClass, IID_SfClassFactory, &out) == SF_S_OK, "factory of the information class");
+        factory = static_cast<SfClassFactory*>(out);
+        out = nullptr;
+        Check(factory && factory->CreateInstance(nullptr, IID_ISfUnsharedFIOPluginInfo, &out) == SF_S_OK,
+              "information object");
+        if (factory)
+            factory->Release();
+        auto* info = static_cast<ISfUnsharedFIOPluginInfo*>(out);
+        if (!info)
+            return 1;
+        int32_t count = 0, access = 0, streams = 0, flags = 0;
+        char16_t name[64] = {};
+        Check(info->Init(u"", 0, 0) == SF_S_OK && info->GetPluginCount(&count) == SF_S_OK && count == 1,
+              "plug-in count");
+        Check(info->GetPluginInfo(0, &filterClass, name, 64, &access, &streams, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &flags) == SF_S_OK,
+              "plug-in information");
+        Check(std::u16string(name) == u"Zephlane Import/Export Filter", "plug-in name");
+        Check(access == 0x30 && streams == 3 && flags == 1, "render and read, audio and video, loaded at start");
+        info->Release();
+    }
     Check(entry(filterClass, IID_SfClassFactory, &out) == SF_S_OK, "factory of the filter class");
     factory = static_cast<SfClassFactory*>(out);
     Check(factory->CreateInstance(nullptr, IID_ISfReadFileClass, &out) == SF_S_OK, "read class");

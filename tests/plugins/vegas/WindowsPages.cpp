@@ -122,6 +122,17 @@ int main(int argc, char** argv) {
               info.size.cx == 300 && info.size.cy == 150,
           "video page information");
     CoTaskMemFree(info.title);
+    // before the site and the objects the host hands over a copy of the
+    // template, and it calls the page's last slot: both by slot number
+    {
+        void** slots = *reinterpret_cast<void***>(page);
+        uint8_t hostInfo[56] = {};
+        auto copy = reinterpret_cast<SfResult (*)(void*, const SfTemplateRecord*, const void*)>(slots[14]);
+        auto last = reinterpret_cast<SfResult (*)(void*)>(slots[15]);
+        Check(copy(page, record, hostInfo) == SF_S_OK, "template copy (slot 14)");
+        Check(last(page) == SF_S_OK, "slot 15");
+        Check(page->AddRef() == 2 && page->Release() == 1, "the page still alive after slot 15");
+    }
     HWND frame = Frame(L"Video page");
     SfRect rect{0, 0, 480, 230};
     Check(page->Activate(frame, &rect, 0) == SF_E_UNEXPECTED, "activate before objects");
