@@ -29,7 +29,9 @@ TEST(PremiereAvimuxFiles, FramesAndSamplesImport) {
         ASSERT_EQ(s.Open((dir.path() / (name + ".avi")).string()), imNoErr);
         imFileInfoRec8 rec;
         ASSERT_EQ(s.Info(0, rec), imNoErr);
-        EXPECT_EQ(rec.vidDuration, int32_t(clip.frames.size()));
+        // the host's records are packed: their fields are compared as copies
+        const int32_t duration = rec.vidDuration, hasAudio = rec.hasAudio;
+        EXPECT_EQ(duration, int32_t(clip.frames.size()));
         const VideoInfo& video = *s.importer().m_videoInfo;
         const PrPixelFormat pf = video.decodeFormats.at(0).pixelFormat;
         for (size_t n = 0; n < clip.frames.size(); ++n) {
@@ -47,7 +49,7 @@ TEST(PremiereAvimuxFiles, FramesAndSamplesImport) {
                 << n;
             host.dispose(out);
         }
-        ASSERT_EQ(rec.hasAudio, withAudio ? 1 : 0);
+        ASSERT_EQ(hasAudio, withAudio ? 1 : 0);
         if (withAudio) {
             const uint32_t frames = uint32_t(audio.size() / 4);
             std::vector<float> left(frames, -7.0f), right(frames, -7.0f);
