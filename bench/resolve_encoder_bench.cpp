@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     }
     Registration reg = Register(host);
     host.recordPackets = false;
+    host.resizeKeepsBytes = true; // no spoiling of the packet on the host's side: the plug-in's cost alone
     size_t lastPacket = 0;
     host.onPacket = [&](Object* packet) { lastPacket = packet->size; };
 
@@ -63,8 +64,8 @@ int main(int argc, char** argv)
             raw.push_back(ToHostLayout(r.hostFormat, rgb, width, height));
             Object* b = host.make(Kind::Buffer);
             host.fill(b, raw.back().data(), raw.back().size());
-            host.setInt32(b, "width", {width});
-            host.setInt32(b, "height", {height});
+            host.setUInt32(b, "width", {uint32_t(width)});
+            host.setUInt32(b, "height", {uint32_t(height)});
             host.setInt64(b, "pts", 0);
             inputs.push_back(b);
         }
@@ -72,9 +73,9 @@ int main(int argc, char** argv)
         void* encoder = nullptr;
         Send(host, M::CreateObject, codec->id.bytes, &encoder);
         Object* callback = host.make(Kind::Callback);
-        Object* job = host.make(Kind::Collection);
-        host.setInt32(job, "width", {width});
-        host.setInt32(job, "height", {height});
+        Object* job = host.make(Kind::Buffer);
+        host.setUInt32(job, "width", {uint32_t(width)});
+        host.setUInt32(job, "height", {uint32_t(height)});
         host.setUInt8(job, "dataRange", {1});
         Send(host, M::CodecSetCallback, encoder, static_cast<void*>(callback));
         if (Send(host, M::CodecOpen, encoder, static_cast<void*>(job)) != 0)
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
         std::printf("%-14s %12.3f %12.3f %8.3f\n", r.codec, Median(direct), Median(plugin), Median(ratios));
         zephlane_close(h);
         zephlane_library_close();
-        uint32_t refs;
+        int32_t refs;
         Send(host, M::Release, encoder, &refs);
         for (Object* b : inputs)
             host.release(b);

@@ -38,6 +38,7 @@ stage_native() {
 stage_m32() {
   configure_build "$out/m32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
     -DZL_GTEST_FROM_SOURCE=ON -DZL_BUILD_BENCH=OFF
+  "$root/scripts/check-exports.sh" "$out/m32"
   run_ctest "$out/m32"
 }
 stage_asan() {

@@ -1,4 +1,5 @@
 // pluginInit and the dispatcher of the host's messages.
+#include "CoreLibrary.h"
 #include "ResolveCodecInfos.h"
 #include "ZephlaneAviContainer.h"
 #include "ZephlaneEncoder.h"
@@ -63,7 +64,7 @@ int32_t GetPluginInfo(HostObject collection)
 
 bool IsObjectMessage(uint32_t message)
 {
-    return (message >= PluginMsg::CodecInit && message <= PluginMsg::CodecNeedsFlush) ||
+    return (message >= PluginMsg::CodecInit && message <= PluginMsg::CodecNeedNextPass) ||
            message == PluginMsg::ContainerInit || message == PluginMsg::ContainerOpen ||
            message == PluginMsg::ContainerAddTrack || message == PluginMsg::ContainerFinalize ||
            message == PluginMsg::TrackWrite;
@@ -79,7 +80,7 @@ int32_t Dispatch(uint32_t message, va_list* args)
     case PluginMsg::AddRef:
     case PluginMsg::Release: {
         auto* object = static_cast<IPluginObjRef*>(va_arg(*args, void*));
-        auto* count = va_arg(*args, uint32_t*);
+        auto* count = va_arg(*args, int32_t*);
         if (!object || !count)
             return Result::MissingArgument;
         *count = message == PluginMsg::AddRef ? object->addRef() : object->release();
@@ -134,12 +135,17 @@ ZL_RESOLVE_EXPORT int32_t pluginInit(const HostInfo* host, PluginInfo* plugin)
 {
     if (!host || !plugin)
         return Result::MissingArgument;
-    plugin->version = 1;
-    if (host->version < 1)
+    plugin->version = kInterfaceVersion;
+    if (host->version < kInterfaceVersion)
         return Result::HostTooOld;
     if (!host->entry)
         return Result::MissingArgument;
     SetHostEntry(host->version, host->entry);
+    // no call may reach a core library that is not there
+    if (!LoadCoreLibrary()) {
+        HostLog(0, "Zephlane Plugin :: Failed to load %s", CoreLibraryName());
+        return Result::Failed;
+    }
     plugin->dispatch = &PluginEntryDispatch;
     return 0;
 }

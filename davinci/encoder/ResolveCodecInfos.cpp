@@ -19,7 +19,10 @@ constexpr resolve::Uuid CodecId(uint8_t row)
     return {{0x7a, 0x3c, 0x51, 0xe2, 0x94, 0x0d, 0x4b, 0x6f, 0x8e, 0x21, 0xc7, 0x58, 0x3a, 0x96, 0xd4, row}};
 }
 
-enum : uint32_t { kRgb = 1, kRgba = 3, kYuvPlanar = 7, kYuvPacked = 8 };
+constexpr uint32_t kRgb = resolve::ColorModel::Rgb;
+constexpr uint32_t kRgba = resolve::ColorModel::Rgba;
+constexpr uint32_t kYuvPlanar = resolve::ColorModel::YuvPlanar;
+constexpr uint32_t kYuvPacked = resolve::ColorModel::Uyvy;
 
 using R = std::vector<uint8_t>;
 
@@ -87,18 +90,20 @@ int32_t SetCodecProperties(const ResolveCodecInfo& row, const IOPlugin::HostList
     const std::string containers = ContainerIdText();
     codec.set("uuid", UInt8, row.codecId.bytes, 16);
     codec.setText("group", "Zephlane", 8);
-    codec.setText("name", row.name.c_str(), static_cast<uint32_t>(row.name.size()));
-    codec.setInt32("4cc", static_cast<int32_t>(row.fourCC));
-    codec.setInt32("mediaType", 2);
-    codec.setInt32("codecDirection", 2);
-    codec.setInt32("colorModel", static_cast<int32_t>(row.colorModel));
-    codec.set("dataRange", UInt8, row.dataRanges.data(), static_cast<uint32_t>(row.dataRanges.size()));
+    codec.setText("name", row.name.c_str(), static_cast<int32_t>(row.name.size()));
+    codec.setUInt32("4cc", row.fourCC);
+    codec.setUInt32("mediaType", resolve::MediaType::Video);
+    codec.setUInt32("codecDirection", resolve::CodecDirection::Encode);
+    codec.setUInt32("colorModel", row.colorModel);
+    codec.set("dataRange", UInt8, row.dataRanges.data(), static_cast<int32_t>(row.dataRanges.size()));
     codec.setUInt8("hSubsampling", row.hSubsampling);
     codec.setUInt8("vSubsampling", row.vSubsampling);
-    codec.setInt32("bitDepth", static_cast<int32_t>(row.bitDepth));
-    codec.setInt32("sampleBits", static_cast<int32_t>(row.sampleBits));
-    codec.setUInt8("fieldOrder", 7);
-    codec.setText("codecContainers", containers.c_str(), static_cast<uint32_t>(containers.size() + 1));
+    codec.setUInt32("bitDepth", row.bitDepth);
+    codec.setUInt32("sampleBits", row.sampleBits);
+    using namespace resolve::FieldOrder;
+    codec.setUInt8("fieldOrder", Progressive | Top | Bottom);
+    // one entry: no terminating zero after it
+    codec.setText("codecContainers", containers.c_str(), static_cast<int32_t>(containers.size()));
     codec.setUInt8("isThreadSafe", 1);
     return list.append(codec);
 }

@@ -31,12 +31,12 @@ uint32_t ByteSwap(uint32_t v)
 
 uint32_t ChannelMask(int32_t layout)
 {
-    switch (layout) {
-    case 2:
+    switch (uint32_t(layout)) {
+    case resolve::AudioLayout::Stereo:
         return 0x3;
-    case 3:
+    case resolve::AudioLayout::Surround51:
         return 0x3F;
-    case 4:
+    case resolve::AudioLayout::Surround71:
         return 0x63F;
     default:
         return 0;
@@ -52,7 +52,7 @@ int32_t RegisterContainer(const HostListRef& list)
         return Result::NoHostObject;
     container.set("uuid", resolve::PropType::UInt8, kZephlaneContainerId.bytes, 16);
     container.setText("name", "Zephlane AVI", 12);
-    container.setInt32("mediaType", 3);
+    container.setUInt32("mediaType", resolve::MediaType::Audio | resolve::MediaType::Video);
     container.setText("contExt", "avi", 3);
     return list.append(container);
 }
@@ -126,21 +126,22 @@ int32_t ZephlaneAviContainer::openOutput(const HostPropertyCollectionRef& proper
 int32_t ZephlaneAviContainer::addTrack(const HostPropertyCollectionRef& track, const HostPropertyCollectionRef& codec,
                                        IPluginObjRef*& out)
 {
+    constexpr int32_t kVideo = resolve::MediaType::Video, kAudio = resolve::MediaType::Audio;
     int32_t mediaType = 0;
-    if (!track.getInt32("mediaType", mediaType) || (mediaType != 1 && mediaType != 2))
+    if (!track.getInt32("mediaType", mediaType) || (mediaType != kAudio && mediaType != kVideo))
         return Result::MissingArgument;
-    if (mediaType == 2 && m_videoTrack)
+    if (mediaType == kVideo && m_videoTrack)
         return Result::Unsupported;
     if (m_headerWritten) {
         HostLog(0, "Zephlane Plugin :: Cannot add a track after the output was opened");
         return Result::Unsupported;
     }
     int32_t frameRate[2] = {0, 0};
-    track.getInt32s("frameRate", frameRate, 2);
+    track.getFrameRate("frameRate", frameRate[0], frameRate[1]);
 
     try {
         ZephlaneAviTrackWriter* writer = nullptr;
-        if (mediaType == 2) {
+        if (mediaType == kVideo) {
             if (frameRate[0] <= 0 || frameRate[1] <= 0) {
                 HostLog(0, "Zephlane Plugin :: Video track without a valid frame rate");
                 return Result::MissingArgument;
@@ -149,7 +150,7 @@ int32_t ZephlaneAviContainer::addTrack(const HostPropertyCollectionRef& track, c
             track.getInt32("width", width);
             track.getInt32("height", height);
             const void* cookie = nullptr;
-            uint32_t cookieSize = 0;
+            int32_t cookieSize = 0;
             codec.getBytes("magicCookie", cookie, cookieSize);
             int32_t fourCC = 0;
             codec.getInt32("4cc", fourCC);
@@ -167,7 +168,7 @@ int32_t ZephlaneAviContainer::addTrack(const HostPropertyCollectionRef& track, c
             const int64_t imageSize = bits * area / 8;
             m_writer->stream(stream).setupVideo(width, height, uint16_t(bits), ByteSwap(uint32_t(fourCC)),
                                                 uint32_t(frameRate[0]), uint32_t(frameRate[1]),
-                                                uint32_t(SaturateI32(imageSize)), cookie, cookieSize);
+                                                uint32_t(SaturateI32(imageSize)), cookie, uint32_t(cookieSize));
         } else {
             int32_t rate = 0, channels = 0, bitsPerSample = 0, layout = 0;
             uint8_t isFloat = 0;
@@ -199,7 +200,7 @@ int32_t ZephlaneAviContainer::writeChunk(uint64_t stream, const HostBufferRef& b
     if (!isVideo)
         buffer.getInt64("duration", duration);
     void* data = nullptr;
-    uint64_t size = 0;
+    size_t size = 0;
     if (buffer.lock(data, size) != resolve::kHostOk) {
         HostLog(0, isVideo ? "Zephlane Plugin :: Failed to lock the video buffer"
                            : "Zephlane Plugin :: Failed to lock the audio buffer");

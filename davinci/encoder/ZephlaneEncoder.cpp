@@ -2,6 +2,7 @@
 
 #include "ZephlaneCodec.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@ void ZephlaneEncoder::resetCodec()
     m_streamHeader = nullptr;
     m_streamHeaderSize = 0;
     m_compBufferSize = 0;
+    m_compBuffer = {};
 }
 
 void ZephlaneEncoder::setupCodec()
@@ -42,6 +44,7 @@ void ZephlaneEncoder::setupCodec()
         m_streamHeaderSize = header.size;
         if (!m_streamHeader || m_streamHeaderSize <= 0 || m_compBufferSize <= 0)
             throw std::runtime_error("compressBegin gave no stream header or frame size");
+        m_compBuffer.resize(static_cast<size_t>(m_compBufferSize));
     } catch (const std::exception& e) {
         HostLog(0, "Zephlane Plugin :: compressBegin failed: %s", e.what());
         resetCodec();
@@ -49,7 +52,18 @@ void ZephlaneEncoder::setupCodec()
     }
 }
 
-int32_t ZephlaneEncoder::open(const HostPropertyCollectionRef& job)
+int32_t ZephlaneEncoder::init(const HostPropertyCollectionRef& properties)
+{
+    // the layout the host is to deliver, as at registration
+    if (properties) {
+        properties.setUInt32("colorModel", m_format.colorModel);
+        properties.setUInt8("hSubsampling", m_format.hSubsampling);
+        properties.setUInt8("vSubsampling", m_format.vSubsampling);
+    }
+    return 0;
+}
+
+int32_t ZephlaneEncoder::open(const HostBufferRef& job)
 {
     job.getUInt32("width", m_settings.width);
     job.getUInt32("height", m_settings.height);
@@ -58,7 +72,7 @@ int32_t ZephlaneEncoder::open(const HostPropertyCollectionRef& job)
     setupCodec();
     if (m_state != 0)
         return m_state;
-    job.set("magicCookie", resolve::PropType::UInt8, m_streamHeader, static_cast<uint32_t>(m_streamHeaderSize));
+    job.set("magicCookie", resolve::PropType::UInt8, m_streamHeader, m_streamHeaderSize);
     return 0;
 }
 
@@ -74,7 +88,7 @@ int32_t ZephlaneEncoder::encode(const HostBufferRef& frame)
         return 1;
 
     void* in = nullptr;
-    uint64_t inSize = 0;
+    size_t inSize = 0;
     if (frame.lock(in, inSize) != resolve::kHostOk) {
         HostLog(0, "Zephlane Plugin :: Failed to lock the input buffer");
         return Result::Failed;
@@ -106,23 +120,6 @@ int32_t ZephlaneEncoder::encode(const HostBufferRef& frame)
         return Result::MissingFrameInfo;
     }
 
-    HostBufferRef packet = HostBufferRef::Create();
-    if (!packet || packet.resize(static_cast<uint64_t>(m_compBufferSize)) != resolve::kHostOk) {
-        HostLog(0, "Zephlane Plugin :: Failed to allocate the output buffer");
-        return Result::NoHostObject;
-    }
-    void* out = nullptr;
-    uint64_t outSize = 0;
-    if (packet.lock(out, outSize) != resolve::kHostOk) {
-        HostLog(0, "Zephlane Plugin :: Failed to lock the output buffer");
-        return Result::NoHostObject;
-    }
-    if (!out || outSize < static_cast<uint64_t>(m_compBufferSize)) {
-        HostLog(0, "Zephlane Plugin :: Output buffer smaller than the compressed frame size");
-        packet.unlock();
-        return Result::NoHostObject;
-    }
-
     int32_t compressedSize = 0;
     try {
         ZephlanePlanes planes =
@@ -133,16 +130,35 @@ int32_t ZephlaneEncoder::encode(const HostBufferRef& frame)
         if (expected > inSize)
             throw std::runtime_error("rawSizeExpected(" + std::to_string(expected) + ") > inBufSize(" +
                                      std::to_string(inSize) + ")");
-        compressedSize = m_codec->compress(&planes, out);
+        compressedSize = m_codec->compress(&planes, m_compBuffer.data());
+        if (compressedSize <= 0 || compressedSize > m_compBufferSize)
+            throw std::runtime_error("compressed size " + std::to_string(compressedSize) + " out of range");
     } catch (const std::exception& e) {
         HostLog(0, "Zephlane Plugin :: compress failed: %s", e.what());
-        packet.unlock();
         return Result::Failed;
     }
-
     inputLock.release();
+
+    // the packet gets its final size before it is locked and written
+    const size_t packetSize = static_cast<size_t>(compressedSize);
+    HostBufferRef packet = HostBufferRef::Create();
+    if (!packet || packet.resize(packetSize) != resolve::kHostOk) {
+        HostLog(0, "Zephlane Plugin :: Failed to allocate the output buffer");
+        return Result::NoHostObject;
+    }
+    void* out = nullptr;
+    size_t outSize = 0;
+    if (packet.lock(out, outSize) != resolve::kHostOk) {
+        HostLog(0, "Zephlane Plugin :: Failed to lock the output buffer");
+        return Result::NoHostObject;
+    }
+    if (!out || outSize < packetSize) {
+        HostLog(0, "Zephlane Plugin :: Output buffer smaller than the compressed frame size");
+        packet.unlock();
+        return Result::NoHostObject;
+    }
+    std::memcpy(out, m_compBuffer.data(), packetSize);
     packet.unlock();
-    packet.resize(static_cast<uint64_t>(compressedSize));
     packet.setInt64("pts", pts);
     packet.setInt64("dts", pts);
     packet.setUInt8("isKeyFrame", 1);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ZephlaneCodec;
 
@@ -26,7 +27,8 @@ public:
     ~ZephlaneEncoder() override;
 
 protected:
-    int32_t open(const IOPlugin::HostPropertyCollectionRef& job) override;
+    int32_t init(const IOPlugin::HostPropertyCollectionRef& properties) override;
+    int32_t open(const IOPlugin::HostBufferRef& job) override;
     int32_t encode(const IOPlugin::HostBufferRef& frame) override;
 
 private:
@@ -40,5 +42,8 @@ private:
     const void* m_streamHeader = nullptr;
     int32_t m_streamHeaderSize = 0;
     int32_t m_compBufferSize = 0;
+    // Frames are compressed here and copied into a packet buffer made at
+    // their size: a host buffer is never resized after it was written.
+    std::vector<uint8_t> m_compBuffer;
     int32_t m_state = 0;
 };

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint8_t kSignature[4] = {'z', 'e', 'p', 's'};
-constexpr int32_t kComponentVersion = 0x00020401;
+constexpr int32_t kComponentVersion = kQtCodecInterfaceVersion << 16 | 0x0401;
 
 int32_t LoadLE32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -24,7 +24,7 @@ ComponentResult CopyCodecInfo(QtCodecInstance* inst, CodecInfo* info) {
     if (!info)
         return paramErr;
     Handle res = nullptr;
-    const OSErr err = GetComponentPublicResource(inst->self, QtFourCC("cdci"), 1, &res);
+    const OSErr err = GetComponentPublicResource(inst->self, kQtCodecInfoResourceType, 1, &res);
     if (err != noErr)
         return err;
     if (!res)

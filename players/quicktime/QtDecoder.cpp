@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int32_t kBitmapHeaderBytes = 40;
-constexpr int32_t kCapabilityFlags = 0x412000;
+constexpr int32_t kCapabilityFlags = codecCanAsync | codecCanAsyncWhen | codecWantsDestinationPixels;
 
 QtDecoderInstance* Decoder(Handle storage) {
     return reinterpret_cast<QtDecoderInstance*>(storage);
@@ -135,7 +135,7 @@ ComponentResult QTAPI BeginBand(Handle, CodecDecompressParams* params, ImageSubC
         return codecConditionErr;
     rec->target = {desc.width, desc.height, target};
     rec->alternate = {desc.width, desc.height, alternate};
-    drp->frameType = 1;
+    drp->frameType = kCodecFrameTypeKey;
     rec->dataSize = drp->dataProcRecord.dataProc ? desc.dataSize : params->bufferSize;
     return noErr;
 }

@@ -13,12 +13,13 @@ enum class Kind : uint8_t {
 
 struct Entry {
     Kind kind;
-    ProcPtr handler;
-    ProcInfoType procInfo;
+    ComponentFunctionUPP handler;
+    ProcInfoType procInfo; // the handler's parameter layout
 };
 
 template <class F> Entry Call(F f, ProcInfoType procInfo) {
-    return {Kind::Handler, reinterpret_cast<ProcPtr>(f), procInfo};
+    // the host calls each handler by the parameters it passes, not its C type
+    return {Kind::Handler, reinterpret_cast<ComponentFunctionUPP>(reinterpret_cast<void (*)()>(f)), procInfo};
 }
 constexpr Entry kBad{Kind::BadSelector, nullptr, 0};
 constexpr Entry kNoErr{Kind::NoErr, nullptr, 0};
@@ -50,47 +51,59 @@ bool Implements(const Entry* e) {
 }
 
 const Entry kDecoderNegative[8] = {
-    kBad,                              // -8 GetMPWorkFunction
-    kBad,                              // -7 Unregister
-    Call(DecoderTarget, 0x3F0),        // -6
-    kBad,                              // -5 Register
-    Call(DecoderVersion, 0xF0),        // -4
-    Call(DecoderCanDo, 0x2F0),         // -3
-    Call(DecoderClose, 0x3F0),         // -2
-    Call(DecoderOpen, 0x3F0),          // -1
+    kBad,                                              // -8 GetMPWorkFunction
+    kBad,                                              // -7 Unregister
+    Call(DecoderTarget, kQtProcInfoStorageLong),       // -6
+    kBad,                                              // -5 Register
+    Call(DecoderVersion, kQtProcInfoStorage),          // -4
+    Call(DecoderCanDo, kQtProcInfoStorageShort),       // -3
+    Call(DecoderClose, kQtProcInfoStorageLong),        // -2
+    Call(DecoderOpen, kQtProcInfoStorageLong),         // -1
 };
-const Entry kDecoderRange0[] = {Call(GetCodecInfo, 0x3F0)};
-const Entry kDecoderRange2[] = {
-    Call(Preflight, 0x3F0), Call(DecoderInitialize, 0x3F0), Call(BeginBand, 0x3FF0), Call(DrawBand, 0x3F0),
-    Call(EndBand, 0x3BF0),  kNoErr /* QueueStarting */,     kNoErr /* QueueStopping */,
+const Entry kDecoderRange0[] = {Call(GetCodecInfo, kQtProcInfoStorageLong)};
+constexpr int kDecoderRange2Count = kImageCodecQueueStoppingSelect - kImageCodecPreflightSelect + 1;
+const Entry kDecoderRange2[kDecoderRange2Count] = {
+    Call(Preflight, kQtProcInfoStorageLong),  Call(DecoderInitialize, kQtProcInfoStorageLong),
+    Call(BeginBand, kQtProcInfoStorage3Long), Call(DrawBand, kQtProcInfoStorageLong),
+    Call(EndBand, kQtProcInfoEndBand),        kNoErr /* QueueStarting */,
+    kNoErr /* QueueStopping */,
 };
-const Range kDecoderRanges[] = {{kDecoderRange0, 1}, {nullptr, 0}, {kDecoderRange2, 7}};
+const Range kDecoderRanges[] = {{kDecoderRange0, 1}, {nullptr, 0}, {kDecoderRange2, kDecoderRange2Count}};
 const Table kDecoderTable{kDecoderNegative, kDecoderRanges, 3};
 
 const Entry kEncoderNegative[8] = {
-    kBad, kBad, Call(EncoderTarget, 0x3F0), kBad, Call(EncoderVersion, 0xF0), Call(EncoderCanDo, 0x2F0),
-    Call(EncoderClose, 0x3F0), Call(EncoderOpen, 0x3F0),
+    kBad,
+    kBad,
+    Call(EncoderTarget, kQtProcInfoStorageLong),
+    kBad,
+    Call(EncoderVersion, kQtProcInfoStorage),
+    Call(EncoderCanDo, kQtProcInfoStorageShort),
+    Call(EncoderClose, kQtProcInfoStorageLong),
+    Call(EncoderOpen, kQtProcInfoStorageLong),
 };
 
+constexpr int kEncoderRange0Count = kImageCodecProcessBetweenPassesSelect + 1;
 struct EncoderRange0 {
-    Entry e[0x3D];
+    Entry e[kEncoderRange0Count];
     EncoderRange0() : e{} {
         for (Entry& x : e)
             x = kBad;
-        e[0x00] = Call(EncoderGetCodecInfo, 0x3F0);
-        e[0x02] = Call(EncoderGetMaxCompressionSize, 0x3EFF0);
-        e[0x03] = Call(EncoderPreCompress, 0x3F0);
-        e[0x04] = Call(EncoderBandCompress, 0x3F0);
-        e[0x0B] = Call(EncoderRequestSettings, 0x3FF0);
-        e[0x0C] = Call(EncoderGetSettings, 0x3F0);
-        e[0x0D] = Call(EncoderSetSettings, 0x3F0);
-        e[0x37] = Call(EncoderPrepareToCompressFrames, 0x3FFF0);
-        e[0x38] = Call(EncoderEncodeFrame, 0xFF0);
-        e[0x39] = Call(EncoderCompleteFrame, 0xFF0);
+        e[kImageCodecGetCodecInfoSelect] = Call(EncoderGetCodecInfo, kQtProcInfoStorageLong);
+        e[kImageCodecGetMaxCompressionSizeSelect] =
+            Call(EncoderGetMaxCompressionSize, kQtProcInfoGetMaxCompressionSize);
+        e[kImageCodecPreCompressSelect] = Call(EncoderPreCompress, kQtProcInfoStorageLong);
+        e[kImageCodecBandCompressSelect] = Call(EncoderBandCompress, kQtProcInfoStorageLong);
+        e[kImageCodecRequestSettingsSelect] = Call(EncoderRequestSettings, kQtProcInfoStorage3Long);
+        e[kImageCodecGetSettingsSelect] = Call(EncoderGetSettings, kQtProcInfoStorageLong);
+        e[kImageCodecSetSettingsSelect] = Call(EncoderSetSettings, kQtProcInfoStorageLong);
+        e[kImageCodecPrepareToCompressFramesSelect] =
+            Call(EncoderPrepareToCompressFrames, kQtProcInfoPrepareToCompressFrames);
+        e[kImageCodecEncodeFrameSelect] = Call(EncoderEncodeFrame, kQtProcInfoStorageLongLong);
+        e[kImageCodecCompleteFrameSelect] = Call(EncoderCompleteFrame, kQtProcInfoStorageLongLong);
     }
 };
 const EncoderRange0 kEncoderRange0;
-const Range kEncoderRanges[] = {{kEncoderRange0.e, 0x3D}};
+const Range kEncoderRanges[] = {{kEncoderRange0.e, kEncoderRange0Count}};
 const Table kEncoderTable{kEncoderNegative, kEncoderRanges, 1};
 
 // Selectors that may run before an instance exists, or after its open failed.
@@ -123,7 +136,7 @@ extern "C" ComponentResult QTAPI QtZephlaneDecoderComponentDispatch(ComponentPar
             return badComponentSelector;
         if (!storage && selector == kComponentCloseSelect)
             return noErr;
-        return CallComponentFunctionWithStorageProcInfo(storage, params, e->handler, e->procInfo);
+        return CallComponentFunctionWithStorage(storage, params, e->handler);
     }
     // unknown selectors go to the base image decompressor
     auto* inst = reinterpret_cast<QtDecoderInstance*>(storage);
@@ -145,5 +158,5 @@ extern "C" ComponentResult QTAPI QtZephlaneEncoderComponentDispatch(ComponentPar
         return badComponentSelector;
     if (!storage && selector == kComponentCloseSelect)
         return noErr;
-    return CallComponentFunctionWithStorageProcInfo(storage, params, e->handler, e->procInfo);
+    return CallComponentFunctionWithStorage(storage, params, e->handler);
 }

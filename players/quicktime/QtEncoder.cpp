@@ -229,7 +229,7 @@ ComponentResult QTAPI EncoderPrepareToCompressFrames(Handle storage, ICMCompress
     const int32_t w = desc.width, h = desc.height;
 
     Handle cpix = nullptr;
-    if (GetComponentPublicResource(e->self, QtFourCC("cpix"), 1, &cpix) != noErr || !cpix)
+    if (GetComponentPublicResource(e->self, kQtPixelFormatsResourceType, 1, &cpix) != noErr || !cpix)
         return codecConditionErr;
     const int32_t count = *cpix ? GetHandleSize(cpix) / int32_t(sizeof(OSType)) : 0;
     auto pixelFormat = [&](int32_t i) {
@@ -284,13 +284,13 @@ ComponentResult QTAPI EncoderPrepareToCompressFrames(Handle storage, ICMCompress
         CFRelease(n);
     }
     DisposeHandle(cpix);
-    CFDictionarySetValue(dict, CFStringMakeConstantString("PixelFormatType"), formats);
+    CFDictionarySetValue(dict, __CFStringMakeConstantString("PixelFormatType"), formats);
     CFRelease(formats);
     const int32_t wv = w, hv = h;
     CFNumberRef width = CFNumberCreate(nullptr, kCFNumberSInt32Type, &wv);
     CFNumberRef height = CFNumberCreate(nullptr, kCFNumberSInt32Type, &hv);
-    CFDictionarySetValue(dict, CFStringMakeConstantString("Width"), width);
-    CFDictionarySetValue(dict, CFStringMakeConstantString("Height"), height);
+    CFDictionarySetValue(dict, __CFStringMakeConstantString("Width"), width);
+    CFDictionarySetValue(dict, __CFStringMakeConstantString("Height"), height);
     CFRelease(width);
     CFRelease(height);
     *attributes = dict;
@@ -329,7 +329,7 @@ ComponentResult QTAPI EncoderEncodeFrame(Handle storage, ICMCompressorSourceFram
     }
     ICMMutableEncodedFrameRef encoded = nullptr;
     if (e->maxFrameSize <= 0 ||
-        ICMEncodedFrameCreateMutable(e->session, sourceFrame, uint32_t(e->maxFrameSize), &encoded) != noErr || !encoded)
+        ICMEncodedFrameCreateMutable(e->session, sourceFrame, ByteCount(e->maxFrameSize), &encoded) != noErr || !encoded)
         return codecConditionErr;
 
     CVPixelBufferLockBaseAddress(buffer, 0);
@@ -343,8 +343,9 @@ ComponentResult QTAPI EncoderEncodeFrame(Handle storage, ICMCompressorSourceFram
         ICMEncodedFrameRelease(encoded);
         return codecBadDataErr;
     }
-    ICMEncodedFrameSetDataSize(encoded, uint32_t(size));
-    ICMEncodedFrameSetMediaSampleFlags(encoded, kQtSampleIsIndependent);
+    ICMEncodedFrameSetDataSize(encoded, ByteCount(size));
+    // the frame depends on no other sample and no other sample depends on it
+    ICMEncodedFrameSetMediaSampleFlags(encoded, mediaSampleDoesNotDependOnOthers | mediaSampleIsNotDependedOnByOthers);
     ICMCompressorSessionEmitEncodedFrame(e->session, encoded, 1, &sourceFrame);
     ICMEncodedFrameRelease(encoded);
     return noErr;

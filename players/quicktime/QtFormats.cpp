@@ -1,5 +1,7 @@
 #include "QtFormats.h"
 
+#include <iterator>
+
 #include "zephlane.h"
 
 namespace {
@@ -46,6 +48,17 @@ QtSubtypeInfo QtLookupSubtype(OSType subtype) {
         if (s.subtype == subtype)
             return s;
     return {subtype, 0, 24};
+}
+
+std::vector<QtSubtypeInfo> QtRegisteredSubtypes() {
+    return {std::begin(kSubtypes), std::end(kSubtypes)};
+}
+
+std::vector<OSType> QtSourcePixelFormats() {
+    std::vector<OSType> out;
+    for (const PixelFormatRow& r : kPixelFormats)
+        out.push_back(r.pixelFormat);
+    return out;
 }
 
 bool QtIsHighBitDepthId(int32_t id) {

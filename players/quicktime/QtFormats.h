@@ -17,6 +17,12 @@ struct QtSubtypeInfo {
 // Compressed id and depth of a component subtype; unknown subtypes give {0, 24}.
 QtSubtypeInfo QtLookupSubtype(OSType subtype);
 
+// The subtypes of the table above, in table order: those the component registers.
+std::vector<QtSubtypeInfo> QtRegisteredSubtypes();
+
+// Every pixel format QtToZephlaneFormat takes, in table order.
+std::vector<OSType> QtSourcePixelFormats();
+
 // True for the compressed ids of the high-bit-depth family.
 bool QtIsHighBitDepthId(int32_t compressedId);
 

@@ -186,7 +186,7 @@ picture_t* DecodeBlock(decoder_t* dec, block_t** blockRef)
         return nullptr;
     }
     if (!DecodeInto(state, block, picture)) {
-        picture_Release(picture);
+        decoder_DeletePicture(dec, picture); // 2.x decoder pictures go back to their owner
         block_Release(block);
         return nullptr;
     }

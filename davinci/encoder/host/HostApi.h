@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@ EntryFunction HostEntry();
 
 // Formats as vsnprintf does into at most 4094 characters and sends the text
 // to the host's log.
-void HostLog(uint32_t level, const char* format, ...)
+void HostLog(int32_t level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
@@ -61,23 +62,29 @@ public:
     // Logs "Plugin Failed to create a property bag" when the host refuses.
     static HostPropertyCollectionRef Create();
 
-    int32_t set(const char* key, uint32_t type, const void* value, uint32_t count) const;
-    int32_t setText(const char* key, const char* text, uint32_t count) const;
-    int32_t setInt32(const char* key, int32_t value) const;
+    int32_t set(const char* key, int32_t type, const void* value, int32_t count) const;
+    int32_t setText(const char* key, const char* text, int32_t count) const;
+    int32_t setUInt32(const char* key, uint32_t value) const;
     int32_t setInt64(const char* key, int64_t value) const;
     int32_t setUInt8(const char* key, uint8_t value) const;
-    int32_t get(const char* key, uint32_t& type, const void*& value, uint32_t& count) const;
+    int32_t get(const char* key, int32_t& type, const void*& value, int32_t& count) const;
 
     // Typed reads: true only when the get succeeds with the expected type
-    // and count; the output is left alone otherwise.
-    bool getInt32s(const char* key, int32_t* values, uint32_t count) const;
+    // and count; the output is left alone otherwise. The 32-bit reads take
+    // the signed and the unsigned type alike (their bits unchanged): the
+    // host's own objects are not known to use one or the other.
+    bool getInt32s(const char* key, int32_t* values, int32_t count) const;
     bool getInt32(const char* key, int32_t& value) const { return getInt32s(key, &value, 1); }
     bool getUInt32(const char* key, uint32_t& value) const;
     bool getInt64(const char* key, int64_t& value) const;
     bool getUInt8(const char* key, uint8_t& value) const;
     bool getText(const char* key, std::string& text) const;
     // Any type; the count is taken as the byte count.
-    bool getBytes(const char* key, const void*& value, uint32_t& count) const;
+    bool getBytes(const char* key, const void*& value, int32_t& count) const;
+    // A frame rate as two 32-bit integers (numerator, denominator) or as one
+    // double, which becomes n/1 or n*1000/1001 when it is that close to one,
+    // else a fraction over 1000.
+    bool getFrameRate(const char* key, int32_t& numerator, int32_t& denominator) const;
 };
 
 class HostListRef : public HostObjectRef {
@@ -93,8 +100,8 @@ public:
     // Logs "Plugin Failed to create a buffer" when the host refuses.
     static HostBufferRef Create();
 
-    int32_t resize(uint64_t size) const;
-    int32_t lock(void*& data, uint64_t& size) const;
+    int32_t resize(size_t size) const;
+    int32_t lock(void*& data, size_t& size) const;
     int32_t unlock() const;
 };
 
@@ -108,8 +115,8 @@ public:
 // starts at 1 and a message handler.
 class IPluginObjRef {
 public:
-    virtual uint32_t addRef();
-    virtual uint32_t release();
+    virtual int32_t addRef();
+    virtual int32_t release();
     // args: the message's own arguments (after the object).
     virtual int32_t handleMessage(uint32_t message, va_list* args) = 0;
     virtual ~IPluginObjRef() = default;
@@ -128,7 +135,9 @@ public:
     int32_t handleMessage(uint32_t message, va_list* args) override;
 
 protected:
-    virtual int32_t open(const HostPropertyCollectionRef& job) = 0;
+    virtual int32_t init(const HostPropertyCollectionRef& properties) = 0;
+    // job: a buffer object that carries the job's properties
+    virtual int32_t open(const HostBufferRef& job) = 0;
     virtual int32_t encode(const HostBufferRef& frame) = 0;
     HostCodecCallbackRef m_callback;
 };

@@ -1,9 +1,9 @@
 /* Our declarations of the VLC plug-in interface: only what the decoder module
    and its test hosts use of the decoder object, block, picture, date and the
    module descriptor. Used for the 2.2 and 2.1 generations and for every build
-   without VLC's own 3.0 headers (32-bit, Windows). Layouts and values are
-   ours where VLC leaves nothing fixed that the module relies on.
-   ZL_VLC_GEN is 30, 22 or 21. */
+   without VLC's own 3.0 headers (32-bit, Windows). The decoder, format and
+   picture records differ between 3.0 and 2.x, and in places between 2.2 and
+   2.1. ZL_VLC_GEN is 30, 22 or 21. */
 #ifndef ZL_VLC_PLUGIN_H
 #define ZL_VLC_PLUGIN_H
 
@@ -39,10 +39,54 @@ typedef uint32_t vlc_fourcc_t;
 
 enum es_format_category_e { UNKNOWN_ES = 0, VIDEO_ES = 1, AUDIO_ES = 2, SPU_ES = 3, NAV_ES = 4 };
 
-/* The records below have the 3.0 interface's layout on every platform (the
-   tests compare it with VLC's own 3.0 headers); members the module does not
-   use are kept only as reserved room. The 2.x builds use the same records
-   and a decoder object of their own. */
+/* Block flags. */
+#define BLOCK_FLAG_CORRUPTED_30 0x0400u
+#define BLOCK_FLAG_CORRUPTED_2X 0x1000u
+
+struct block_t {
+    struct block_t* p_next;
+    uint8_t* p_buffer;
+    size_t i_buffer;
+    uint8_t* p_start;
+    size_t i_size;
+    uint32_t i_flags;
+    unsigned i_nb_samples;
+    mtime_t i_pts;
+    mtime_t i_dts;
+    mtime_t i_length;
+    void (*pf_release)(struct block_t*);
+};
+typedef struct block_t block_t;
+
+#ifndef ZL_VLC_NO_FUNCTIONS
+static inline void block_Release(block_t* block) { block->pf_release(block); }
+#endif
+
+#define PICTURE_PLANE_MAX 5
+
+typedef struct plane_t {
+    uint8_t* p_pixels;
+    int i_lines;
+    int i_pitch;
+    int i_pixel_pitch;
+    int i_visible_lines;
+    int i_visible_pitch;
+} plane_t;
+
+typedef struct date_t {
+    mtime_t date;
+    uint32_t i_divider_num;
+    uint32_t i_divider_den;
+    uint32_t i_remainder;
+} date_t;
+
+typedef struct decoder_sys_t decoder_sys_t;
+
+#if ZL_VLC_GEN >= 30
+
+/* 3.0: the layout of VLC 3.0 on every platform (the tests compare it with
+   VLC's own 3.0 headers); members the module does not use are kept only as
+   reserved room. */
 typedef struct video_format_t {
     vlc_fourcc_t i_chroma;
     unsigned i_width, i_height;
@@ -80,38 +124,6 @@ typedef struct es_format_t {
     void* p_extra;
 } es_format_t;
 
-/* Block flags. */
-#define BLOCK_FLAG_CORRUPTED_30 0x0400u
-#define BLOCK_FLAG_CORRUPTED_2X 0x1000u
-
-struct block_t {
-    struct block_t* p_next;
-    uint8_t* p_buffer;
-    size_t i_buffer;
-    uint8_t* reserved_start;
-    size_t reserved_size;
-    uint32_t i_flags;
-    unsigned reserved_samples;
-    mtime_t i_pts;
-    mtime_t i_dts;
-    mtime_t i_length;
-    void (*pf_release)(struct block_t*);
-};
-typedef struct block_t block_t;
-
-static inline void block_Release(block_t* block) { block->pf_release(block); }
-
-#define PICTURE_PLANE_MAX 5
-
-typedef struct plane_t {
-    uint8_t* p_pixels;
-    int i_lines;
-    int i_pitch;
-    int i_pixel_pitch;
-    int i_visible_lines;
-    int i_visible_pitch;
-} plane_t;
-
 typedef struct picture_t {
     video_format_t format;
     plane_t p[PICTURE_PLANE_MAX];
@@ -126,15 +138,6 @@ typedef struct picture_t {
     void* reserved_next;
 } picture_t;
 
-typedef struct date_t {
-    mtime_t date;
-    uint32_t i_divider_num;
-    uint32_t i_divider_den;
-    uint32_t i_remainder;
-} date_t;
-
-typedef struct decoder_sys_t decoder_sys_t;
-#if ZL_VLC_GEN >= 30
 struct decoder_t {
     /* object head */
     const char* reserved_object_type;
@@ -163,17 +166,131 @@ struct decoder_t {
     void* p_queue_ctx;
     void* p_owner;
 };
+
 #else
+
+/* 2.2 and 2.1: the layouts of those releases, every member in its place
+   (the tests check each offset and size for every platform). */
+typedef struct subpicture_t subpicture_t;
+
+/* the 2.x video format ends after the orientation */
+typedef struct video_format_t {
+    vlc_fourcc_t i_chroma;
+    unsigned i_width, i_height;
+    unsigned i_x_offset, i_y_offset;
+    unsigned i_visible_width, i_visible_height;
+    unsigned i_bits_per_pixel;
+    unsigned i_sar_num, i_sar_den;
+    unsigned i_frame_rate, i_frame_rate_base;
+    uint32_t i_rmask, i_gmask, i_bmask;
+    int i_rrshift, i_lrshift, i_rgshift, i_lgshift, i_rbshift, i_lbshift;
+    void* p_palette;
+    int orientation;
+} video_format_t;
+
+/* records the module never reads inside: room of their size */
+typedef struct audio_format_t {
+    uint32_t reserved[9];
+} audio_format_t;
+
+typedef struct audio_replay_gain_t {
+    uint32_t reserved[6];
+} audio_replay_gain_t;
+
+typedef struct subs_format_t {
+    void* reserved[sizeof(void*) == 8 ? 13 : 25];
+#if ZL_VLC_GEN >= 22
+    void* p_style; /* not in 2.1 */
+#endif
+} subs_format_t;
+
+/* in 2.x the four formats follow one another, there is no union */
+typedef struct es_format_t {
+    int i_cat;
+    vlc_fourcc_t i_codec;
+    vlc_fourcc_t i_original_fourcc;
+    int i_id;
+    int i_group;
+    int i_priority;
+    char* psz_language;
+    char* psz_description;
+    int i_extra_languages;
+    void* p_extra_languages;
+    audio_format_t audio;
+    audio_replay_gain_t audio_replay_gain;
+    video_format_t video;
+    subs_format_t subs;
+    unsigned i_bitrate;
+    int i_profile;
+    int i_level;
+    bool b_packetized;
+    int i_extra;
+    void* p_extra;
+} es_format_t;
+
+typedef struct picture_t {
+    video_format_t format;
+    plane_t p[PICTURE_PLANE_MAX];
+    int i_planes;
+    mtime_t date;
+    bool b_force;
+    bool b_progressive;
+    bool b_top_field_first;
+    unsigned i_nb_fields;
+#if ZL_VLC_GEN >= 22
+    void* context; /* not in 2.1 */
+#endif
+    void* p_sys;
+    /* release: picture_Release counts refcount down and calls pf_destroy */
+    struct {
+        uintptr_t refcount;
+        void (*pf_destroy)(struct picture_t*);
+        void* p_sys;
+    } gc;
+    struct picture_t* p_next;
+} picture_t;
+
 struct decoder_t {
+    /* object header, the start of every VLC object */
+    const char* psz_object_type;
+    char* psz_header;
+    int i_flags;
+    bool b_force;
+    void* p_libvlc;
+    vlc_object_t* p_parent;
+
     module_t* p_module;
     decoder_sys_t* p_sys;
     es_format_t fmt_in;
     es_format_t fmt_out;
+    bool b_need_packetized;
+    bool b_pace_control;
     picture_t* (*pf_decode_video)(struct decoder_t*, block_t**);
-    /* owner side of decoder_NewPicture */
+    block_t* (*pf_decode_audio)(struct decoder_t*, block_t**);
+    subpicture_t* (*pf_decode_sub)(struct decoder_t*, block_t**);
+    block_t* (*pf_packetize)(struct decoder_t*, block_t**);
+    block_t* (*pf_get_cc)(struct decoder_t*, bool*);
+    void* p_description;
+    /* owner side of decoder_NewPicture and decoder_DeletePicture */
     picture_t* (*pf_vout_buffer_new)(struct decoder_t*);
+    void (*pf_vout_buffer_del)(struct decoder_t*, picture_t*);
+    void (*pf_picture_link)(struct decoder_t*, picture_t*);
+    void (*pf_picture_unlink)(struct decoder_t*, picture_t*);
+    int i_extra_picture_buffers;
+#if ZL_VLC_GEN >= 22
+    int (*pf_aout_format_update)(struct decoder_t*);
+#else
+    block_t* (*pf_aout_buffer_new)(struct decoder_t*, int);
+#endif
+    subpicture_t* (*pf_spu_buffer_new)(struct decoder_t*, const void*);
+    void (*pf_spu_buffer_del)(struct decoder_t*, subpicture_t*);
+    int (*pf_get_attachments)(struct decoder_t*, void***, int*);
+    mtime_t (*pf_get_display_date)(struct decoder_t*, mtime_t);
+    int (*pf_get_display_rate)(struct decoder_t*);
     void* p_owner;
+    bool b_error;
 };
+
 #endif
 typedef struct decoder_t decoder_t;
 
@@ -187,6 +304,9 @@ ZL_VLC_IMPORT mtime_t date_Increment(date_t* date, uint32_t count);
 ZL_VLC_IMPORT void picture_Release(picture_t* picture);
 #if ZL_VLC_GEN < 30
 ZL_VLC_IMPORT picture_t* decoder_NewPicture(struct decoder_t* decoder);
+/* gives back a picture of decoder_NewPicture that is not returned; 2.x
+   decoder pictures must not go through picture_Release */
+ZL_VLC_IMPORT void decoder_DeletePicture(struct decoder_t* decoder, picture_t* picture);
 #endif
 #endif
 

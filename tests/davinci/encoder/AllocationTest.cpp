@@ -80,16 +80,16 @@ TEST(Allocation, EncodingAFrameAllocatesNothingInThePlugin)
         void* encoder = nullptr;
         ASSERT_EQ(Send(host, M::CreateObject, codec->id.bytes, &encoder), 0);
         Object* callback = host.make(Kind::Callback);
-        Object* job = host.make(Kind::Collection);
-        host.setInt32(job, "width", {W});
-        host.setInt32(job, "height", {H});
+        Object* job = host.make(Kind::Buffer);
+        host.setUInt32(job, "width", {W});
+        host.setUInt32(job, "height", {H});
         host.setUInt8(job, "dataRange", {1});
         ASSERT_EQ(Send(host, M::CodecSetCallback, encoder, static_cast<void*>(callback)), 0);
         ASSERT_EQ(Send(host, M::CodecOpen, encoder, static_cast<void*>(job)), 0);
         Object* frame = host.make(Kind::Buffer);
         host.fill(frame, bytes.data(), bytes.size());
-        host.setInt32(frame, "width", {W});
-        host.setInt32(frame, "height", {H});
+        host.setUInt32(frame, "width", {W});
+        host.setUInt32(frame, "height", {H});
         host.setInt64(frame, "pts", 0);
         ASSERT_EQ(Send(host, M::CodecEncode, encoder, static_cast<void*>(frame)), 0); // warm-up
         g_allocations = 0;
@@ -98,7 +98,7 @@ TEST(Allocation, EncodingAFrameAllocatesNothingInThePlugin)
             EXPECT_EQ(Send(host, M::CodecEncode, encoder, static_cast<void*>(frame)), 0);
         t_counting = false;
         EXPECT_EQ(g_allocations.load(), 0);
-        uint32_t refs;
+        int32_t refs;
         Send(host, M::Release, encoder, &refs);
         host.release(frame);
         host.release(callback);

@@ -1,5 +1,6 @@
 #include "FakeHost.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -17,6 +18,21 @@ Host* g_host = nullptr;
 bool SameKind(const uint8_t* kind, const resolve::Uuid& want)
 {
     return kind && std::memcmp(kind, want.bytes, 16) == 0;
+}
+
+// Property collections and buffers carry properties; lists and callbacks do not.
+bool HoldsProperties(const Object* o) { return o && (o->kind == Kind::Collection || o->kind == Kind::Buffer); }
+
+size_t ElementSize(int32_t type)
+{
+    namespace T = resolve::PropType;
+    switch (type) {
+    case T::Int8: case T::UInt8: case T::Text: return 1;
+    case T::Int16: case T::UInt16: return 2;
+    case T::Int32: case T::UInt32: return 4;
+    case T::Int64: case T::UInt64: case T::Double: return 8;
+    default: return 0;
+    }
 }
 }
 
@@ -78,7 +94,7 @@ Object* Host::make(Kind kind)
     return all.back();
 }
 
-void Host::setRaw(Object* o, const std::string& key, uint32_t type, uint32_t count, std::vector<uint8_t> bytes)
+void Host::setRaw(Object* o, const std::string& key, int32_t type, int32_t count, std::vector<uint8_t> bytes)
 {
     o->props[key] = Property{type, count, std::move(bytes)};
 }
@@ -87,7 +103,21 @@ void Host::setInt32(Object* o, const std::string& key, std::vector<int32_t> valu
 {
     std::vector<uint8_t> b(values.size() * 4);
     std::memcpy(b.data(), values.data(), b.size());
-    setRaw(o, key, resolve::PropType::Int32, uint32_t(values.size()), std::move(b));
+    setRaw(o, key, resolve::PropType::Int32, int32_t(values.size()), std::move(b));
+}
+
+void Host::setUInt32(Object* o, const std::string& key, std::vector<uint32_t> values)
+{
+    std::vector<uint8_t> b(values.size() * 4);
+    std::memcpy(b.data(), values.data(), b.size());
+    setRaw(o, key, resolve::PropType::UInt32, int32_t(values.size()), std::move(b));
+}
+
+void Host::setDouble(Object* o, const std::string& key, double value)
+{
+    std::vector<uint8_t> b(8);
+    std::memcpy(b.data(), &value, 8);
+    setRaw(o, key, resolve::PropType::Double, 1, std::move(b));
 }
 
 void Host::setInt64(Object* o, const std::string& key, int64_t value)
@@ -99,13 +129,13 @@ void Host::setInt64(Object* o, const std::string& key, int64_t value)
 
 void Host::setUInt8(Object* o, const std::string& key, std::vector<uint8_t> values)
 {
-    uint32_t n = uint32_t(values.size());
+    int32_t n = int32_t(values.size());
     setRaw(o, key, resolve::PropType::UInt8, n, std::move(values));
 }
 
 void Host::setText(Object* o, const std::string& key, const std::string& text)
 {
-    setRaw(o, key, resolve::PropType::Text, uint32_t(text.size()), std::vector<uint8_t>(text.begin(), text.end()));
+    setRaw(o, key, resolve::PropType::Text, int32_t(text.size()), std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 void Host::release(Object* o)
@@ -199,18 +229,18 @@ int32_t Host::handle(uint32_t message, va_list* args)
     case M::AddRef:
     case M::Release: {
         auto* o = static_cast<Object*>(va_arg(*args, void*));
-        auto* count = va_arg(*args, uint32_t*);
+        auto* count = va_arg(*args, int32_t*);
         if (!o || o->refs <= 0)
             return -22;
         o->refs += message == M::AddRef ? 1 : -1;
         if (o->refs == 0)
             dropped(o);
         if (count)
-            *count = uint32_t(o->refs);
+            *count = o->refs;
         return 0;
     }
     case M::Log: {
-        (void)va_arg(*args, uint32_t);
+        (void)va_arg(*args, int32_t);
         const char* text = va_arg(*args, const char*);
         logs.emplace_back(text ? text : "(null)");
         return 0;
@@ -218,13 +248,12 @@ int32_t Host::handle(uint32_t message, va_list* args)
     case M::SetProperty: {
         auto* o = static_cast<Object*>(va_arg(*args, void*));
         const char* key = va_arg(*args, const char*);
-        uint32_t type = va_arg(*args, uint32_t);
+        int32_t type = va_arg(*args, int32_t);
         const auto* value = static_cast<const uint8_t*>(va_arg(*args, const void*));
-        uint32_t count = va_arg(*args, uint32_t);
-        if (!o || !key)
+        int32_t count = va_arg(*args, int32_t);
+        if (!HoldsProperties(o) || !key || count < 0 || (!value && count > 0) || ElementSize(type) == 0)
             return -23;
-        size_t element = type == resolve::PropType::Int32 ? 4 : type == resolve::PropType::Int64 ? 8 : 1;
-        std::vector<uint8_t> bytes(value, value + element * count);
+        std::vector<uint8_t> bytes(value, value + ElementSize(type) * size_t(count));
         calls.push_back({true, o, key, type, count, bytes});
         o->props[key] = Property{type, count, std::move(bytes)};
         return 0;
@@ -232,10 +261,10 @@ int32_t Host::handle(uint32_t message, va_list* args)
     case M::GetProperty: {
         auto* o = static_cast<Object*>(va_arg(*args, void*));
         const char* key = va_arg(*args, const char*);
-        auto* type = va_arg(*args, uint32_t*);
+        auto* type = va_arg(*args, int32_t*);
         auto** value = va_arg(*args, const void**);
-        auto* count = va_arg(*args, uint32_t*);
-        if (!o || !key)
+        auto* count = va_arg(*args, int32_t*);
+        if (!HoldsProperties(o) || !key)
             return -23;
         auto it = o->props.find(key);
         calls.push_back({false, o, key, it == o->props.end() ? 0 : it->second.type,
@@ -258,18 +287,20 @@ int32_t Host::handle(uint32_t message, va_list* args)
     }
     case M::BufferResize: {
         auto* o = static_cast<Object*>(va_arg(*args, void*));
-        uint64_t size = va_arg(*args, uint64_t);
+        size_t size = va_arg(*args, size_t);
         if (!o || o->kind != Kind::Buffer || refuseResize || o->locked)
             return -26;
         if (o->storage.size() < size)
             o->storage.resize(size);
+        if (!resizeKeepsBytes)
+            std::fill(o->storage.begin(), o->storage.end(), uint8_t(0xA5));
         o->size = size;
         return 0;
     }
     case M::BufferLock: {
         auto* o = static_cast<Object*>(va_arg(*args, void*));
-        auto** data = va_arg(*args, void**);
-        auto* size = va_arg(*args, uint64_t*);
+        auto** data = va_arg(*args, uint8_t**);
+        auto* size = va_arg(*args, size_t*);
         if (!o || o->kind != Kind::Buffer || o->locked)
             return -27;
         if (refuseLockAfter >= 0 && refuseLockAfter-- == 0)
@@ -280,7 +311,7 @@ int32_t Host::handle(uint32_t message, va_list* args)
         *data = o->size == 0 ? nullptr : o->bytes();
         *size = o->size;
         if (o->byPlugin && shortLock > 0) {
-            *size -= uint64_t(shortLock);
+            *size -= size_t(shortLock);
             shortLock = 0;
         }
         return 0;

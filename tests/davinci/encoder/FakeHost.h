@@ -17,8 +17,8 @@ namespace fakehost {
 enum class Kind { Collection, Buffer, List, Callback };
 
 struct Property {
-    uint32_t type = 0;
-    uint32_t count = 0;
+    int32_t type = 0;
+    int32_t count = 0;
     std::vector<uint8_t> bytes;
 };
 
@@ -40,8 +40,8 @@ struct PropertyCall {
     bool set;
     Object* object;
     std::string key;
-    uint32_t type;
-    uint32_t count;
+    int32_t type;
+    int32_t count;
     std::vector<uint8_t> value; // set only
 };
 
@@ -67,10 +67,12 @@ public:
     // Objects of the test (one reference held by the test).
     Object* make(Kind kind);
     void setInt32(Object* o, const std::string& key, std::vector<int32_t> values);
+    void setUInt32(Object* o, const std::string& key, std::vector<uint32_t> values);
+    void setDouble(Object* o, const std::string& key, double value);
     void setInt64(Object* o, const std::string& key, int64_t value);
     void setUInt8(Object* o, const std::string& key, std::vector<uint8_t> values);
     void setText(Object* o, const std::string& key, const std::string& text);
-    void setRaw(Object* o, const std::string& key, uint32_t type, uint32_t count, std::vector<uint8_t> bytes);
+    void setRaw(Object* o, const std::string& key, int32_t type, int32_t count, std::vector<uint8_t> bytes);
     void release(Object* o);
     // Buffer bytes of a test object.
     void fill(Object* o, const void* data, size_t size);
@@ -90,6 +92,9 @@ public:
     bool refuseCreateBuffer = false;
     bool refuseAppend = false;
     bool refuseResize = false;
+    // Whether a resize keeps a buffer's bytes; by default it does not, so a
+    // buffer written before its resize reaches the host spoiled.
+    bool resizeKeepsBytes = false;
     int refuseLockAfter = -1; // lock calls before one is refused; -1 never
     int64_t shortLock = 0;    // bytes the next output lock reports too few
     int32_t sendResult = 0;

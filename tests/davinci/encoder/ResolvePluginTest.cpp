@@ -63,26 +63,26 @@ protected:
     }
     void release(void* object)
     {
-        uint32_t count = 99;
+        int32_t count = 99;
         EXPECT_EQ(Send(host, M::Release, object, &count), 0);
     }
-    // A job collection for an encoder.
-    Object* job(int32_t width, int32_t height, uint8_t dataRange = 1, uint8_t fieldOrder = 1)
+    // A job for an encoder: an empty buffer that carries the properties.
+    Object* job(uint32_t width, uint32_t height, uint8_t dataRange = 1, uint8_t fieldOrder = 1)
     {
-        Object* j = host.make(Kind::Collection);
-        host.setInt32(j, "width", {width});
-        host.setInt32(j, "height", {height});
+        Object* j = host.make(Kind::Buffer);
+        host.setUInt32(j, "width", {width});
+        host.setUInt32(j, "height", {height});
         host.setUInt8(j, "dataRange", {dataRange});
         host.setUInt8(j, "fieldOrder", {fieldOrder});
-        host.setInt32(j, "frameRate", {30, 1});
+        host.setUInt32(j, "frameRate", {30, 1});
         return j;
     }
     Object* frameBuffer(const std::vector<uint8_t>& bytes, int32_t width, int32_t height, int64_t pts)
     {
         Object* b = host.make(Kind::Buffer);
         host.fill(b, bytes.data(), bytes.size());
-        host.setInt32(b, "width", {width});
-        host.setInt32(b, "height", {height});
+        host.setUInt32(b, "width", {uint32_t(width)});
+        host.setUInt32(b, "height", {uint32_t(height)});
         host.setInt64(b, "pts", pts);
         return b;
     }
@@ -132,15 +132,15 @@ TEST_F(PluginTest, DispatcherAnswersEveryMessage)
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(Send(host, M::CreateObject, unknown.bytes, &object), -7);
     EXPECT_EQ(object, reinterpret_cast<void*>(1));
-    uint32_t count = 0;
+    int32_t count = 0;
     EXPECT_EQ(Send(host, M::AddRef, static_cast<void*>(nullptr), &count), -3);
     EXPECT_EQ(Send(host, M::Release, static_cast<void*>(nullptr), &count), -3);
     void* encoder = create(codec("8-bit RGB"));
-    EXPECT_EQ(Send(host, M::AddRef, encoder, static_cast<uint32_t*>(nullptr)), -3);
+    EXPECT_EQ(Send(host, M::AddRef, encoder, static_cast<int32_t*>(nullptr)), -3);
     EXPECT_EQ(Send(host, M::AddRef, encoder, &count), 0);
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(Send(host, M::Release, encoder, &count), 0);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(count, 1);
 
     EXPECT_EQ(Send(host, M::GetEncoderSettings, unknown.bytes, P(c), P(list)), -5);
     EXPECT_EQ(Send(host, M::GetEncoderSettings, codec("10-bit RGB").bytes, P(c), P(list)), 0);
@@ -157,11 +157,20 @@ TEST_F(PluginTest, DispatcherAnswersEveryMessage)
     EXPECT_TRUE(host.calls.empty());
 
     // the codec answers its own messages and no container's
-    bool flag = false;
-    EXPECT_EQ(Send(host, M::CodecIsKeyFrameOnly, encoder, 0u, &flag), 0);
-    EXPECT_TRUE(flag);
-    EXPECT_EQ(Send(host, M::CodecNeedsFlush, encoder, &flag), 0);
-    EXPECT_FALSE(flag);
+    // every frame is wanted, at any time stamp, in one pass; each answer is
+    // one byte, the bytes around it untouched
+    for (int64_t pts : {int64_t(0), int64_t(-1), int64_t(1) << 40}) {
+        uint8_t answer[3] = {0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(Send(host, M::CodecAcceptFramePts, encoder, pts, &answer[1]), 0);
+        EXPECT_EQ(answer[0], 0xEE);
+        EXPECT_EQ(answer[1], 1);
+        EXPECT_EQ(answer[2], 0xEE);
+    }
+    uint8_t pass[3] = {0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(Send(host, M::CodecNeedNextPass, encoder, &pass[1]), 0);
+    EXPECT_EQ(pass[0], 0xEE);
+    EXPECT_EQ(pass[1], 0);
+    EXPECT_EQ(pass[2], 0xEE);
     EXPECT_EQ(Send(host, M::CodecInit, encoder, P(c)), 0);
     EXPECT_EQ(Send(host, M::CodecFlush, encoder), 0);
     EXPECT_EQ(Send(host, M::ContainerFinalize, encoder), -7);
@@ -285,8 +294,8 @@ TEST(Registration, SixteenCodecsWithTheirPropertiesInOrder)
         EXPECT_EQ(containerCalls[i].count, wantContainer[i].count);
         EXPECT_EQ(containerCalls[i].value, wantContainer[i].value) << wantContainer[i].key;
     }
-    std::string containerText = Hex(container->props["uuid"].bytes.data(), 16);
-    containerText += '\0';
+    // one entry, without a zero after it
+    const std::string containerText = Hex(container->props["uuid"].bytes.data(), 16);
 
     host.calls.clear();
     ASSERT_EQ(Send(host, M::RegisterCodecs, P(list)), 0);
@@ -314,7 +323,7 @@ TEST(Registration, SixteenCodecsWithTheirPropertiesInOrder)
             {"bitDepth", 6, 1, I32(e.bitDepth)},
             {"sampleBits", 6, 1, I32(e.bitDepth)},
             {"fieldOrder", 2, 1, {7}},
-            {"codecContainers", 10, 33, Bytes(containerText)},
+            {"codecContainers", 10, 32, Bytes(containerText)},
             {"isThreadSafe", 2, 1, {1}},
         };
         for (size_t i = 0; i < want.size(); ++i) {
@@ -428,11 +437,15 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& header, const std::vecto
 TEST_F(EncoderTest, FrameReachesTheHostAsAKeyFramePacket)
 {
     const auto& cookie = jobObject->props["magicCookie"];
-    EXPECT_EQ(cookie.type, 2u);
-    ASSERT_EQ(cookie.count, 32u);
+    EXPECT_EQ(cookie.type, 2);
+    ASSERT_EQ(cookie.count, 32);
     EXPECT_EQ(std::string(cookie.bytes.begin(), cookie.bytes.begin() + 4), "ZPLN");
 
+    // whether or not the host's resize keeps a buffer's bytes
+    for (bool keeps : {false, true})
     for (int64_t pts : {int64_t(0), int64_t(1), int64_t(1234567890123)}) {
+        SCOPED_TRACE(keeps ? "resize keeps the bytes" : "resize drops the bytes");
+        host.resizeKeepsBytes = keeps;
         Object* f = frameBuffer(rgb, W, H, pts);
         EXPECT_EQ(encode(f), 0);
         host.release(f);
@@ -584,7 +597,7 @@ TEST_F(EncoderTest, EncodersRunSideBySide)
         threads.emplace_back([&, t] {
             for (int i = t; i < 8; i += 2) {
                 EXPECT_EQ(Send(host, M::CodecEncode, encoders[size_t(t)], P(frames[size_t(i)])), 0);
-                uint32_t count;
+                int32_t count;
                 Send(host, M::AddRef, encoders[size_t(t)], &count);
                 Send(host, M::Release, encoders[size_t(t)], &count);
             }
@@ -633,20 +646,21 @@ protected:
         owned.push_back(host.make(Kind::Collection));
         return owned.back();
     }
-    Object* videoTrack(int32_t num = 30, int32_t den = 1, int32_t w = 64, int32_t h = 48)
+    Object* videoTrack(uint32_t num = 30, uint32_t den = 1, uint32_t w = 64, uint32_t h = 48)
     {
         Object* t = collection();
-        host.setInt32(t, "mediaType", {2});
-        host.setInt32(t, "frameRate", {num, den});
-        host.setInt32(t, "width", {w});
-        host.setInt32(t, "height", {h});
+        host.setUInt32(t, "mediaType", {2});
+        host.setUInt32(t, "frameRate", {num, den});
+        host.setUInt32(t, "width", {w});
+        host.setUInt32(t, "height", {h});
         return t;
     }
+    // negative values come as the host's signed type
     Object* audioTrack(int32_t channels = 2, int32_t layout = 2, uint8_t isFloat = 1, int32_t bits = 32)
     {
         Object* t = collection();
-        host.setInt32(t, "mediaType", {1});
-        host.setInt32(t, "samplingRate", {48000});
+        host.setUInt32(t, "mediaType", {1});
+        host.setUInt32(t, "samplingRate", {48000});
         host.setInt32(t, "numChannels", {channels});
         host.setInt32(t, "sampleBits", {bits});
         host.setUInt8(t, "isFloat", {isFloat});
@@ -657,7 +671,7 @@ protected:
     {
         Object* c = collection();
         const char* f = fourCC.c_str();
-        host.setInt32(c, "4cc", {int32_t(uint32_t(uint8_t(f[0])) << 24 | uint32_t(uint8_t(f[1])) << 16 |
+        host.setUInt32(c, "4cc", {uint32_t(uint32_t(uint8_t(f[0])) << 24 | uint32_t(uint8_t(f[1])) << 16 |
                                          uint32_t(uint8_t(f[2])) << 8 | uint32_t(uint8_t(f[3])))});
         std::vector<uint8_t> cookie(cookieSize);
         for (size_t i = 0; i < cookieSize; ++i)
@@ -708,7 +722,7 @@ TEST_F(ContainerTest, TrackRulesAndMendedChecks)
 {
     Object* noType = collection();
     Object* other = collection();
-    host.setInt32(other, "mediaType", {3});
+    host.setUInt32(other, "mediaType", {3});
     Object* wrongType = collection();
     host.setInt64(wrongType, "mediaType", 2);
     EXPECT_EQ(addTrack(noType, nullptr), -3);
@@ -939,14 +953,15 @@ TEST_P(RenderTest, ThirtyFramesAndStereoAudioIntoAnAvi)
     cb->kind = Kind::Callback;
     ASSERT_EQ(Send(host, M::CodecSetCallback, encoder, P(cb)), 0);
     Object* j = collection();
-    host.setInt32(j, "width", {W});
-    host.setInt32(j, "height", {H});
+    j->kind = Kind::Buffer; // the job's properties come on a buffer
+    host.setUInt32(j, "width", {W});
+    host.setUInt32(j, "height", {H});
     host.setUInt8(j, "dataRange", {1});
     host.setUInt8(j, "fieldOrder", {1});
     ASSERT_EQ(Send(host, M::CodecOpen, encoder, P(j)), 0);
 
     // what the host hands the container: the job with the codec's FourCC
-    host.setRaw(j, "4cc", resolve::PropType::Int32, 1, reg.byName(c.codec)->properties->props["4cc"].bytes);
+    host.setRaw(j, "4cc", resolve::PropType::UInt32, 1, reg.byName(c.codec)->properties->props["4cc"].bytes);
     void* video = nullptr;
     void* audio = nullptr;
     ASSERT_EQ(addTrack(videoTrack(30, 1, W, H), j, &video), 0);
@@ -1060,15 +1075,15 @@ TEST_F(ContainerTest, HostileTrackRecordsGiveAnswersNotCrashes)
         int32_t want;
     };
     const std::vector<Case> cases = {
-        {"frame rate of one value", [&](Object* t, Object*) { host.setInt32(t, "frameRate", {30}); }, -3},
+        {"frame rate of one value", [&](Object* t, Object*) { host.setUInt32(t, "frameRate", {30}); }, -3},
         {"frame rate as text", [&](Object* t, Object*) { host.setText(t, "frameRate", "30/1"); }, -3},
         {"negative frame rate", [&](Object* t, Object*) { host.setInt32(t, "frameRate", {-30, 1}); }, -3},
         {"width of another type", [&](Object* t, Object*) { host.setInt64(t, "width", 1 << 20); }, 0},
-        {"huge size", [&](Object* t, Object*) { host.setInt32(t, "width", {0x7FFFFFFF}); host.setInt32(t, "height", {0x7FFFFFFF}); }, 0},
+        {"huge size", [&](Object* t, Object*) { host.setUInt32(t, "width", {0x7FFFFFFF}); host.setUInt32(t, "height", {0x7FFFFFFF}); }, 0},
         {"negative size", [&](Object* t, Object*) { host.setInt32(t, "width", {-640}); host.setInt32(t, "height", {-360}); }, 0},
         {"no cookie", [&](Object*, Object* c) { c->props.erase("magicCookie"); }, 0},
         {"large cookie", [&](Object*, Object* c) { host.setUInt8(c, "magicCookie", std::vector<uint8_t>(100000, 7)); }, 0},
-        {"4cc of two values", [&](Object*, Object* c) { host.setInt32(c, "4cc", {1, 2}); }, 0},
+        {"4cc of two values", [&](Object*, Object* c) { host.setUInt32(c, "4cc", {1, 2}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1096,6 +1111,127 @@ TEST_F(ContainerTest, HostileTrackRecordsGiveAnswersNotCrashes)
     ASSERT_EQ(open(file("hostile-audio.avi")), 0);
     EXPECT_EQ(write(tracks.back(), sample({1, 2}, -5)), 0);
     EXPECT_EQ(finalize(), 0);
+}
+
+TEST_F(PluginTest, CodecInitAnnouncesTheHostLayout)
+{
+    // as at registration: colour model and subsampling of each codec's buffer
+    for (const ExpectedCodec& e : kCodecs) {
+        SCOPED_TRACE(e.name);
+        void* encoder = create(codec(e.name));
+        Object* init = host.make(Kind::Collection);
+        host.calls.clear();
+        EXPECT_EQ(Send(host, M::CodecInit, encoder, P(init)), 0);
+        ASSERT_EQ(host.calls.size(), 3u);
+        const std::vector<Call> want = {{"colorModel", 6, 1, I32(e.colorModel)},
+                                        {"hSubsampling", 2, 1, {e.h}},
+                                        {"vSubsampling", 2, 1, {e.v}}};
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_TRUE(host.calls[i].set && host.calls[i].object == init);
+            EXPECT_EQ(host.calls[i].key, want[i].key);
+            EXPECT_EQ(host.calls[i].type, want[i].type);
+            EXPECT_EQ(host.calls[i].count, want[i].count);
+            EXPECT_EQ(host.calls[i].value, want[i].value) << want[i].key;
+        }
+        EXPECT_EQ(Send(host, M::CodecInit, encoder, static_cast<void*>(nullptr)), 0);
+        EXPECT_EQ(host.calls.size(), 3u);
+        host.release(init);
+        release(encoder);
+    }
+}
+
+TEST_F(EncoderTest, JobSizeInEitherThirtyTwoBitType)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Object*)> size;
+        int32_t want;
+    };
+    const std::vector<Case> cases = {
+        {"unsigned", [&](Object* j) { host.setUInt32(j, "width", {W}); host.setUInt32(j, "height", {H}); }, 0},
+        {"signed", [&](Object* j) { host.setInt32(j, "width", {W}); host.setInt32(j, "height", {H}); }, 0},
+        {"64-bit", [&](Object* j) { host.setInt64(j, "width", W); host.setInt64(j, "height", H); }, -1},
+        {"two values", [&](Object* j) { host.setUInt32(j, "width", {W, W}); host.setUInt32(j, "height", {H}); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* e = create(codec("8-bit RGB"));
+        Object* j = host.make(Kind::Buffer);
+        c.size(j);
+        host.logs.clear();
+        host.setUInt8(j, "dataRange", {1});
+        EXPECT_EQ(Send(host, M::CodecOpen, e, P(j)), c.want) << (host.logs.empty() ? "" : host.logs[0]);
+        if (c.want == 0) {
+            const auto& cookie = j->props["magicCookie"].bytes;
+            ASSERT_EQ(cookie.size(), 32u);
+            EXPECT_EQ(Le32(cookie, 16), uint32_t(W));
+            EXPECT_EQ(Le32(cookie, 20), uint32_t(H));
+            EXPECT_TRUE(host.logs.empty());
+        } else {
+            EXPECT_EQ(host.logs.size(), 1u); // compressBegin refuses a size of 0
+        }
+        host.release(j);
+        release(e);
+    }
+}
+
+TEST_F(ContainerTest, TrackRecordsInEitherThirtyTwoBitTypeAndRatesAsDoubles)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Object*)> rate;
+        int32_t want;
+        uint32_t num, den, usPerFrame;
+    };
+    const std::vector<Case> cases = {
+        {"unsigned pair", [&](Object* t) { host.setUInt32(t, "frameRate", {24000, 1001}); }, 0, 24000, 1001, 41708},
+        {"signed pair", [&](Object* t) { host.setInt32(t, "frameRate", {30, 1}); }, 0, 30, 1, 33333},
+        {"29.97", [&](Object* t) { host.setDouble(t, "frameRate", 30000.0 / 1001.0); }, 0, 30000, 1001, 33366},
+        {"23.976", [&](Object* t) { host.setDouble(t, "frameRate", 23.976); }, 0, 24000, 1001, 41708},
+        {"25.0", [&](Object* t) { host.setDouble(t, "frameRate", 25.0); }, 0, 25, 1, 40000},
+        {"12.5", [&](Object* t) { host.setDouble(t, "frameRate", 12.5); }, 0, 12500, 1000, 80000},
+        {"0.0", [&](Object* t) { host.setDouble(t, "frameRate", 0.0); }, -3, 0, 0, 0},
+        {"negative", [&](Object* t) { host.setDouble(t, "frameRate", -25.0); }, -3, 0, 0, 0},
+        {"not a number", [&](Object* t) { host.setDouble(t, "frameRate", std::nan("")); }, -3, 0, 0, 0},
+        {"huge", [&](Object* t) { host.setDouble(t, "frameRate", 1e300); }, -3, 0, 0, 0},
+        {"two doubles", [&](Object* t) { host.setRaw(t, "frameRate", resolve::PropType::Double, 2, std::vector<uint8_t>(16)); }, -3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(finalize(), 0);
+        Object* track = collection();
+        host.setInt32(track, "mediaType", {2});
+        host.setInt32(track, "width", {640});
+        host.setInt32(track, "height", {360});
+        c.rate(track);
+        EXPECT_EQ(addTrack(track, codecProperties("Z8RG")), c.want);
+        if (c.want != 0)
+            continue;
+        ASSERT_EQ(open(file("rates.avi")), 0);
+        EXPECT_EQ(write(tracks.back(), sample({1, 2, 3})), 0);
+        EXPECT_EQ(finalize(), 0);
+        AviFile avi = ReadAvi(file("rates.avi"));
+        ASSERT_TRUE(avi.ok) << avi.error;
+        EXPECT_EQ(Le32(avi.avih, 0), c.usPerFrame);
+        EXPECT_EQ(Le32(avi.avih, 32), 640u);
+        EXPECT_EQ(Le32(avi.avih, 36), 360u);
+        EXPECT_EQ(Le32(avi.streams[0].strh, 20), c.den);
+        EXPECT_EQ(Le32(avi.streams[0].strh, 24), c.num);
+    }
+    // an audio track in signed types throughout
+    ASSERT_EQ(finalize(), 0);
+    Object* audio = collection();
+    host.setInt32(audio, "mediaType", {1});
+    host.setInt32(audio, "samplingRate", {44100});
+    host.setInt32(audio, "numChannels", {2});
+    host.setInt32(audio, "sampleBits", {16});
+    EXPECT_EQ(addTrack(audio, nullptr), 0);
+    ASSERT_EQ(open(file("rates.avi")), 0);
+    EXPECT_EQ(finalize(), 0);
+    AviFile avi = ReadAvi(file("rates.avi"));
+    ASSERT_TRUE(avi.ok) << avi.error;
+    EXPECT_EQ(Le32(avi.streams[0].strf, 4), 44100u);
+    EXPECT_EQ(Le16(avi.streams[0].strf, 2), 2);
 }
 
 // ---------------------------------------------------------------- a failing core

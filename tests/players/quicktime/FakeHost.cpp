@@ -375,33 +375,32 @@ ComponentResult QTAPI ComponentFunctionImplemented(ComponentInstance, int16_t se
     return std::find(v.begin(), v.end(), selector) != v.end() ? 1 : 0;
 }
 
-// The arguments follow the selector in call order, one slot each; as in the
-// real host, the handler is called by its parameter layout, not its C type.
+// As a cdecl host does: the storage, then the parameter slots in order
+// (paramSize bytes, one slot per argument), whatever the handler's C type.
 #if defined(__clang__)
 __attribute__((no_sanitize("function")))
 #endif
-ComponentResult QTAPI CallComponentFunctionWithStorageProcInfo(Handle storage, ComponentParameters* params,
-                                                               ProcPtr handler, ProcInfoType procInfo) {
+ComponentResult QTAPI CallComponentFunctionWithStorage(Handle storage, ComponentParameters* params,
+                                                       ComponentFunctionUPP func) {
     using S = Handle;
     using P = intptr_t;
-    using W = int16_t;
     const intptr_t* a = params->params;
     ++H().state.calls;
-    H().state.lastProcInfo = procInfo;
-    switch (procInfo) {
-    case 0xF0: return reinterpret_cast<ComponentResult(QTAPI*)(S)>(handler)(storage);
-    case 0x3F0: return reinterpret_cast<ComponentResult(QTAPI*)(S, P)>(handler)(storage, a[0]);
-    case 0x2F0: return reinterpret_cast<ComponentResult(QTAPI*)(S, W)>(handler)(storage, W(a[0]));
-    case 0xFF0: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P)>(handler)(storage, a[0], a[1]);
-    case 0x3FF0: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P)>(handler)(storage, a[0], a[1], a[2]);
-    case 0x3BF0: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, W, P)>(handler)(storage, a[0], W(a[1]), a[2]);
-    case 0x3EFF0:
-        return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, W, P, P)>(handler)(storage, a[0], a[1], W(a[2]),
-                                                                                      a[3], a[4]);
-    case 0x3FFF0:
-        return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P, P, P)>(handler)(storage, a[0], a[1], a[2], a[3],
-                                                                                      a[4]);
-    default: return -1;
+    H().state.lastHandler = func;
+    H().state.lastParamSize = params->paramSize;
+    const auto f = reinterpret_cast<void (*)()>(func);
+    switch (params->paramSize / sizeof(intptr_t)) {
+    case 0: return reinterpret_cast<ComponentResult(QTAPI*)(S)>(f)(storage);
+    case 1: return reinterpret_cast<ComponentResult(QTAPI*)(S, P)>(f)(storage, a[0]);
+    case 2: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P)>(f)(storage, a[0], a[1]);
+    case 3: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P)>(f)(storage, a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P, P)>(f)(storage, a[0], a[1], a[2], a[3]);
+    case 5:
+        return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P, P, P)>(f)(storage, a[0], a[1], a[2], a[3], a[4]);
+    case 6:
+        return reinterpret_cast<ComponentResult(QTAPI*)(S, P, P, P, P, P, P)>(f)(storage, a[0], a[1], a[2], a[3],
+                                                                                  a[4], a[5]);
+    default: return paramErr;
     }
 }
 
@@ -438,7 +437,7 @@ void QTAPI UseResFile(int16_t refNum) {
 
 // Memory Manager.
 
-Handle QTAPI NewHandle(int32_t size) {
+Handle QTAPI NewHandle(Size size) {
     if (size < 0) {
         H().state.memError = memFullErr;
         return nullptr;
@@ -449,7 +448,7 @@ Handle QTAPI NewHandle(int32_t size) {
     return &b->data;
 }
 
-Handle QTAPI NewHandleClear(int32_t size) {
+Handle QTAPI NewHandleClear(Size size) {
     Handle h = NewHandle(size);
     if (h)
         std::memset(*h, 0, size_t(size));
@@ -465,11 +464,11 @@ void QTAPI DisposeHandle(Handle h) {
     delete b;
 }
 
-int32_t QTAPI GetHandleSize(Handle h) {
+Size QTAPI GetHandleSize(Handle h) {
     return h ? BlockOf(h)->size : 0;
 }
 
-void QTAPI SetHandleSize(Handle h, int32_t size) {
+void QTAPI SetHandleSize(Handle h, Size size) {
     if (!h || size < 0) {
         H().state.memError = memFullErr;
         return;
@@ -516,8 +515,9 @@ OSErr QTAPI RemoveImageDescriptionExtension(ImageDescriptionHandle desc, int32_t
     return kFakeExtensionNotFound;
 }
 
+// The two top bits of a pixel map's row bytes are flags.
 int32_t QTAPI QTGetPixMapPtrRowBytes(PixMapPtr pixMap) {
-    return pixMap->rowBytes;
+    return pixMap->rowBytes & 0x3FFF;
 }
 
 // Compression sessions and pixel buffers.
@@ -537,8 +537,8 @@ CVPixelBufferRef QTAPI ICMCompressorSourceFrameGetPixelBuffer(ICMCompressorSourc
     return frame ? &frame->buffer : nullptr;
 }
 
-OSErr QTAPI ICMEncodedFrameCreateMutable(ICMCompressorSessionRef, ICMCompressorSourceFrameRef, uint32_t bufferSize,
-                                         ICMMutableEncodedFrameRef* encoded) {
+OSStatus QTAPI ICMEncodedFrameCreateMutable(ICMCompressorSessionRef, ICMCompressorSourceFrameRef, ByteCount bufferSize,
+                                            ICMMutableEncodedFrameRef* encoded) {
     *encoded = nullptr;
     if (H().state.createFrameResult != noErr)
         return H().state.createFrameResult;
@@ -551,20 +551,20 @@ uint8_t* QTAPI ICMEncodedFrameGetDataPtr(ICMMutableEncodedFrameRef encoded) {
     return encoded->data.data();
 }
 
-OSErr QTAPI ICMEncodedFrameSetDataSize(ICMMutableEncodedFrameRef encoded, uint32_t size) {
+OSStatus QTAPI ICMEncodedFrameSetDataSize(ICMMutableEncodedFrameRef encoded, ByteCount size) {
     if (size > encoded->data.size())
         return paramErr;
     encoded->size = size;
     return noErr;
 }
 
-OSErr QTAPI ICMEncodedFrameSetMediaSampleFlags(ICMMutableEncodedFrameRef encoded, uint32_t flags) {
+OSStatus QTAPI ICMEncodedFrameSetMediaSampleFlags(ICMMutableEncodedFrameRef encoded, MediaSampleFlags flags) {
     encoded->flags = flags;
     return noErr;
 }
 
-OSErr QTAPI ICMCompressorSessionEmitEncodedFrame(ICMCompressorSessionRef session, ICMMutableEncodedFrameRef encoded,
-                                                 int32_t frameCount, ICMCompressorSourceFrameRef*) {
+OSStatus QTAPI ICMCompressorSessionEmitEncodedFrame(ICMCompressorSessionRef session, ICMMutableEncodedFrameRef encoded,
+                                                    int32_t frameCount, ICMCompressorSourceFrameRef*) {
     session->frames.push_back(
         {std::vector<uint8_t>(encoded->data.begin(), encoded->data.begin() + encoded->size), encoded->flags,
          frameCount});
@@ -588,11 +588,11 @@ size_t QTAPI CVPixelBufferGetBytesPerRow(CVPixelBufferRef b) {
 OSType QTAPI CVPixelBufferGetPixelFormatType(CVPixelBufferRef b) {
     return b->pixelFormat;
 }
-int32_t QTAPI CVPixelBufferLockBaseAddress(CVPixelBufferRef b, uint64_t) {
+CVReturn QTAPI CVPixelBufferLockBaseAddress(CVPixelBufferRef b, CVOptionFlags) {
     ++b->locks;
     return 0;
 }
-int32_t QTAPI CVPixelBufferUnlockBaseAddress(CVPixelBufferRef b, uint64_t) {
+CVReturn QTAPI CVPixelBufferUnlockBaseAddress(CVPixelBufferRef b, CVOptionFlags) {
     --b->locks;
     return 0;
 }
@@ -602,7 +602,7 @@ void* QTAPI CVPixelBufferGetBaseAddress(CVPixelBufferRef b) {
 
 // CoreFoundation.
 
-CFStringRef QTAPI CFStringMakeConstantString(const char* text) {
+CFStringRef QTAPI __CFStringMakeConstantString(const char* text) {
     auto& slot = H().constants[text];
     if (!slot)
         slot.reset(new CFObject(CFKind::String, 1 << 30, text));

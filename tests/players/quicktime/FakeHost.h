@@ -32,9 +32,10 @@ struct FakeHostState {
     std::vector<int16_t> delegated; // selectors passed on to it
     std::vector<int16_t> baseImplements;
     ComponentInstance baseTarget = nullptr;
-    // last call through CallComponentFunctionWithStorageProcInfo
+    // calls through CallComponentFunctionWithStorage: the last handler and its parameter bytes
     int calls = 0;
-    ProcInfoType lastProcInfo = 0;
+    ComponentFunctionUPP lastHandler = nullptr;
+    int lastParamSize = -1;
     // public resources by (type, id)
     std::map<std::pair<OSType, int16_t>, std::vector<uint8_t>> resources;
     // resource files

@@ -1,5 +1,7 @@
 // Exports, selector tables, open and close, and the selectors both
 // components share.
+#include <map>
+
 #include "QtTestHost.h"
 
 #if defined(_WIN32)
@@ -15,12 +17,13 @@ constexpr ComponentResult kNoCall = 0x55555555; // the row expects no handler ca
 struct SelectorRow {
     int16_t selector;
     ComponentResult answer;      // with all-zero arguments
-    ProcInfoType procInfo;       // of the handler that runs; 0: none runs
+    ProcInfoType procInfo;       // layout of the handler that runs; 0: none runs
     bool delegated;              // passed on to the base decompressor
     ComponentResult canDo;
 };
 
 void CheckTable(const Instance& inst, const std::vector<SelectorRow>& rows) {
+    std::map<ComponentFunctionUPP, int16_t> handlers; // every selector runs a handler of its own
     for (const SelectorRow& r : rows) {
         SCOPED_TRACE(testing::Message() << "selector " << r.selector);
         FakeHost().delegated.clear();
@@ -28,7 +31,8 @@ void CheckTable(const Instance& inst, const std::vector<SelectorRow>& rows) {
         EXPECT_EQ(inst(r.selector, 0, 0, 0, 0, 0, 0), r.answer);
         if (r.procInfo) {
             EXPECT_EQ(FakeHost().calls, callsBefore + 1);
-            EXPECT_EQ(FakeHost().lastProcInfo, r.procInfo);
+            const auto [it, fresh] = handlers.emplace(FakeHost().lastHandler, r.selector);
+            EXPECT_TRUE(fresh) << "runs the handler of selector " << it->second;
         } else {
             EXPECT_EQ(FakeHost().calls, callsBefore);
         }

@@ -47,7 +47,7 @@ DecodedFrame DecodeBand(const Instance& d, ImageDescriptionHandle desc, const st
     p.dstPixMap.pixelFormat = pixelFormat > 32 ? pixelFormat : 0;
     p.dstPixMap.pixelSize = int16_t(pixelFormat > 32 ? 32 : pixelFormat);
     p.dstPixMap.baseAddr = reinterpret_cast<Ptr>(dst.bytes.data());
-    p.dstPixMap.rowBytes = dst.rowBytes;
+    p.dstPixMap.rowBytes = int16_t(dst.rowBytes | 0x8000); // a flag bit, as the host sets it
     ImageSubCodecDecompressRecord drp{};
     drp.baseAddr = reinterpret_cast<Ptr>(dst.bytes.data());
     drp.rowBytes = dst.rowBytes;

@@ -137,7 +137,7 @@ TEST_F(QtEncoder, BandInterfaceStreamDecodes) {
             std::vector<uint8_t> out(size_t(CoreMaxSize(ZEPHLANE_FORMAT_BGRX, 64, 32, 101)) * 4);
             Picture src = *pic;
             p.srcPixMap.baseAddr = reinterpret_cast<Ptr>(src.bytes.data());
-            p.srcPixMap.rowBytes = src.rowBytes;
+            p.srcPixMap.rowBytes = int16_t(src.rowBytes | 0x8000); // the flag bit is not row bytes
             p.data = reinterpret_cast<Ptr>(out.data());
             p.bufferSize = int32_t(out.size());
             ASSERT_EQ(e(4, &p), noErr);
@@ -339,7 +339,7 @@ TEST_F(QtEncoder, BandInterfaceFullRange) {
         EXPECT_EQ(HeaderRange(FakeExtension(desc, QtFourCC("glbl"))), r.range);
         std::vector<uint8_t> out(size_t(CoreMaxSize(ZEPHLANE_FORMAT_BGRX, 64, 32, 101)) * 4);
         p.srcPixMap.baseAddr = reinterpret_cast<Ptr>(pic.bytes.data());
-        p.srcPixMap.rowBytes = pic.rowBytes;
+        p.srcPixMap.rowBytes = int16_t(pic.rowBytes | 0x8000);
         p.data = reinterpret_cast<Ptr>(out.data());
         ASSERT_EQ(e(4, &p), noErr);
         out.resize(size_t(p.bufferSize));

@@ -17,7 +17,7 @@ struct Packed {
 
 ComponentResult Call(ComponentResult(QTAPI* d)(ComponentParameters*, Handle), ComponentInstance c, int16_t what,
                      intptr_t a = 0, intptr_t b = 0, intptr_t x = 0) {
-    Packed p{0, 12, what, {a, b, x, 0}};
+    Packed p{0, uint8_t(3 * sizeof(intptr_t)), what, {a, b, x, 0}};
     return d(reinterpret_cast<ComponentParameters*>(&p), FakeStorage(c));
 }
 

@@ -39,7 +39,7 @@ template <class T> intptr_t Slot(T v) {
 }
 
 template <class... A> ComponentResult Invoke(Dispatch d, ComponentInstance c, int16_t what, A... a) {
-    PackedParams p{0, uint8_t(sizeof...(A) * 4), what, {Slot(a)...}};
+    PackedParams p{0, uint8_t(sizeof...(A) * sizeof(intptr_t)), what, {Slot(a)...}};
     return d(reinterpret_cast<ComponentParameters*>(&p), c ? FakeStorage(c) : nullptr);
 }
 

@@ -68,8 +68,20 @@ picture_t* zl_fake_picture_new(const video_format_t* format)
     std::memset(base, 0xA5, total);
     for (int i = 0; i < shape->planes; ++i)
         f->picture.p[i].p_pixels = base + offsets[i];
+#if ZL_VLC_GEN < 30
+    f->picture.gc.refcount = 1;
+    f->picture.gc.pf_destroy = &zl_fake_picture_free;
+#endif
     ++alive;
     return &f->picture;
+}
+
+void zl_fake_picture_free(picture_t* picture)
+{
+    FakePicture* f = reinterpret_cast<FakePicture*>(picture);
+    std::free(f->memory);
+    std::free(f);
+    --alive;
 }
 
 int zl_fake_pictures_alive(void) { return alive; }
@@ -116,17 +128,24 @@ mtime_t date_Increment(date_t* date, uint32_t count)
     return date->date;
 }
 
+#if ZL_VLC_GEN >= 30
+
+void picture_Release(picture_t* picture) { zl_fake_picture_free(picture); }
+
+#else
+
+// the 2.x release: the last reference calls the picture's destroy function
 void picture_Release(picture_t* picture)
 {
-    FakePicture* f = reinterpret_cast<FakePicture*>(picture);
-    std::free(f->memory);
-    std::free(f);
-    --alive;
+    if (--picture->gc.refcount == 0 && picture->gc.pf_destroy != nullptr)
+        picture->gc.pf_destroy(picture);
 }
 
-picture_t* decoder_NewPicture(decoder_t* dec)
-{
-    return dec->pf_vout_buffer_new(dec);
-}
+// 2.x decoder pictures come from and go back to the decoder's owner
+picture_t* decoder_NewPicture(decoder_t* dec) { return dec->pf_vout_buffer_new(dec); }
+
+void decoder_DeletePicture(decoder_t* dec, picture_t* picture) { dec->pf_vout_buffer_del(dec, picture); }
+
+#endif
 
 } // extern "C"

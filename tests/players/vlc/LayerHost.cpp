@@ -109,6 +109,9 @@ public:
 #if ZL_VLC_GEN >= 30
         dec_->pf_vout_format_update = &FormatUpdate;
         dec_->pf_queue_video = &Queue;
+#else
+        dec_->psz_object_type = "decoder";
+        dec_->pf_vout_buffer_del = &DeletePicture;
 #endif
         if (open_(reinterpret_cast<vlc_object_t*>(dec_)) != VLC_SUCCESS) {
             EXPECT_EQ(dec_->p_sys, nullptr);
@@ -174,10 +177,14 @@ public:
         }
         Free();
         pictures.clear();
+        EXPECT_EQ(releasedBehindOwner, 0) << "2.x decoder pictures go back through decoder_DeletePicture";
         if (drivers_ == 1) {
             EXPECT_EQ(zl_fake_pictures_alive(), 0) << "every picture is given back";
         }
     }
+
+    int picturesDeleted = 0;     // through decoder_DeletePicture (2.x)
+    int releasedBehindOwner = 0; // 2.x decoder pictures put through picture_Release
 
     uint32_t OutCodec() const override { return dec_ ? dec_->fmt_out.i_codec : 0; }
     unsigned OutWidth() const override { return dec_ ? dec_->fmt_out.video.i_width : 0; }
@@ -192,8 +199,28 @@ private:
             return nullptr;
         // 2.x has no format update: the picture follows the output format
         EXPECT_EQ(dec->fmt_out.video.i_chroma, dec->fmt_out.i_codec);
-        return zl_fake_picture_new(&dec->fmt_out.video);
+        picture_t* pic = zl_fake_picture_new(&dec->fmt_out.video);
+#if ZL_VLC_GEN < 30
+        // the owner's picture: picture_Release on it is a fault
+        if (pic != nullptr) {
+            pic->gc.pf_destroy = &ReleasedBehindOwner;
+            pic->gc.p_sys = Of(dec);
+        }
+#endif
+        return pic;
     }
+#if ZL_VLC_GEN < 30
+    static void DeletePicture(decoder_t* dec, picture_t* pic)
+    {
+        ++Of(dec)->picturesDeleted;
+        zl_fake_picture_free(pic);
+    }
+    static void ReleasedBehindOwner(picture_t* pic)
+    {
+        ++static_cast<LayerDriver*>(pic->gc.p_sys)->releasedBehindOwner;
+        zl_fake_picture_free(pic);
+    }
+#endif
 #if ZL_VLC_GEN >= 30
     static int FormatUpdate(decoder_t* dec) { return Of(dec)->refuseFormat ? -1 : 0; }
     static int Queue(decoder_t* dec, picture_t* pic)
@@ -210,10 +237,15 @@ private:
         delete b;
     }
 
+    // the host takes the picture (2.x: its owner shows and frees it)
     void Keep(picture_t* pic)
     {
         pictures.push_back(CopyPicture(*pic));
+#if ZL_VLC_GEN >= 30
         picture_Release(pic);
+#else
+        zl_fake_picture_free(pic);
+#endif
     }
 
     void Free()
@@ -232,6 +264,45 @@ private:
     decoder_t* dec_ = nullptr;
     bool opened_ = false;
 };
+
+#if ZL_VLC_GEN < 30
+// A 2.x decoder picture that is not returned goes back to the decoder's
+// owner through decoder_DeletePicture, never through picture_Release.
+TEST(OwnerPictures, FailedDecodesGiveThePictureBackToTheOwner)
+{
+    Stream s;
+    ASSERT_TRUE(MakeStream(101, 32, 16, 1, s));
+    const Bytes& frame = s.frames[0];
+    Bytes truncated(frame.begin(), frame.begin() + ptrdiff_t(frame.size() / 2));
+    Stream wider;
+    ASSERT_TRUE(MakeStream(101, 48, 16, 1, wider));
+    const Bytes& otherHeader = wider.frames[0]; // another stream's frame
+    Bytes damaged = frame;
+    for (size_t i = 64; i < damaged.size(); i += 3)
+        damaged[i] = uint8_t(i);
+    LayerDriver d;
+    OpenArgs a;
+    a.fourcc = FourCC("ZPLN");
+    a.extra = s.header;
+    ASSERT_TRUE(d.Open(a));
+    int failed = 0;
+    const Bytes* const bad[] = {&truncated, &otherHeader, &damaged};
+    for (const Bytes* b : bad) {
+        d.Decode(*b, 1000, 0, false);
+        if (d.pictures.empty())
+            ++failed;
+        d.pictures.clear();
+    }
+    EXPECT_GE(failed, 2);
+    EXPECT_EQ(d.picturesDeleted, failed);
+    EXPECT_EQ(d.releasedBehindOwner, 0);
+    d.Decode(frame, 2000, 0, false);
+    ASSERT_EQ(d.pictures.size(), 1u);
+    EXPECT_EQ(d.picturesDeleted, failed) << "a returned picture is not deleted";
+    d.Close();
+    EXPECT_EQ(zl_fake_pictures_alive(), 0);
+}
+#endif
 
 } // namespace
 
