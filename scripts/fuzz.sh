@@ -58,28 +58,8 @@ done
 # and seeds that hold real frames, single streams and runs of streams on one handle
 "$dir/tests/zl_fuzz_replay" --seeds "$corpus" >/dev/null
 
-# Fuzzes one target from its corpus; stops the script on any finding.
-#   fuzz_target NAME BINARY CORPUS WORKDIR SECONDS JOBS WHERE-TO-STORE [libFuzzer options]
-fuzz_target() {
-  local name=$1 binary=$2 corpus=$3 work=$4 secs=$5 n=$6 store=$7; shift 7
-  rm -rf "$work"; mkdir -p "$work/artifacts" "$work/logs"
-  echo "=== fuzzing $name for ${secs}s on $n jobs"
-  local status=0
-  (cd "$work/logs" && "$binary" -jobs="$n" -workers="$n" -max_total_time="$secs" -timeout=10 \
-    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$@" "$corpus" >"$work/fuzz.log" 2>&1) || status=$?
-  local findings runs
-  findings=$(find "$work/artifacts" -maxdepth 1 -type f | wc -l)
-  runs=$(cat "$work"/logs/fuzz-*.log 2>/dev/null | grep -h 'stat::number_of_executed_units' | awk '{s += $2} END {print s + 0}')
-  if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-    local f
-    for f in "$work"/logs/fuzz-*.log; do
-      if grep -q -E 'ERROR|SUMMARY' "$f"; then grep -E -A40 'ERROR' "$f" | head -n 60; break; fi
-    done
-    echo "fuzz: FAILED, $findings finding(s) of $name in $work/artifacts after $runs runs (logs: $work/logs/fuzz-*.log); store the input in $store"
-    exit 1
-  fi
-  echo "fuzz: $name ok, $runs runs in ${secs}s on $n jobs, corpus $(ls "$corpus" | wc -l) inputs, no findings"
-}
+# fuzz_target NAME BINARY CORPUS WORKDIR SECONDS JOBS WHERE-TO-STORE [options]
+source "$root/scripts/fuzz-target.sh"
 
 fuzz_target decompression "$fuzzer" "$corpus" "$dir/decompress" "$seconds" "$jobs" tests/fuzz/regressions/ \
   -rss_limit_mb=2048 -max_len=4096

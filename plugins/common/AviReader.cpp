@@ -8,6 +8,21 @@ namespace {
 std::string N(uint64_t v) { return std::to_string(v); }
 } // namespace
 
+bool AviChunkInFile(const AviFrameEntry& entry, uint64_t fileSize) {
+    return entry.position <= fileSize && entry.size <= fileSize - entry.position;
+}
+
+void AviReadChunk(fileio::File& file, const AviFrameEntry& entry, std::vector<uint8_t>& buffer) {
+    const uint64_t fileSize = file.size();
+    if (!AviChunkInFile(entry, fileSize))
+        throw fileio::Error("damaged frame: the chunk of " + N(entry.size) + " bytes at " + N(entry.position) +
+                            " runs past the end of the file (" + N(fileSize) + " bytes)");
+    if (buffer.size() < entry.size)
+        buffer.resize(entry.size);
+    fileio::SeekExact(file, entry.position);
+    fileio::ReadExact(file, buffer.data(), entry.size);
+}
+
 bool AviReader::fits(uint64_t position, uint64_t size) const {
     return position <= fileSize_ && size <= fileSize_ - position;
 }
@@ -260,7 +275,29 @@ void AviReader::readIndexes(const RiffChunk& indx, AviStream& s) {
     }
 }
 
+// Where idx1 offsets count from: the "movi" list type, as the format has it,
+// or the start of the file, as some writers have it. The first entries are
+// checked against the chunk headers at both places; the one that matches more
+// of them wins, the list type when neither does better.
+uint64_t AviReader::idx1Base(const RiffChunk& movi) {
+    const uint64_t bases[2] = {movi.position + 8, 0};
+    int matches[2] = {0, 0};
+    const size_t checked = std::min<size_t>(idx1_.size(), 4);
+    for (int b = 0; b < 2; ++b)
+        for (size_t i = 0; i < checked; ++i) {
+            const AviOldIndexEntry& e = idx1_[i];
+            uint32_t header[2] = {0, 0};
+            if (!file_->seek(bases[b] + e.offset) || file_->read(header, 8) != 8)
+                continue;
+            bool id = header[0] == e.ckid || (header[0] == FourCC("LIST") && e.ckid == FourCC("rec "));
+            if (id && header[1] == e.size)
+                ++matches[b];
+        }
+    return matches[1] > matches[0] ? bases[1] : bases[0];
+}
+
 void AviReader::buildFrameIndexes(const RiffChunk* movi) {
+    const uint64_t base = movi && !idx1_.empty() ? idx1Base(*movi) : 0;
     for (auto& sp : streams_) {
         AviStream& s = *sp;
         if (movi) {
@@ -269,7 +306,7 @@ void AviReader::buildFrameIndexes(const RiffChunk* movi) {
             for (const AviOldIndexEntry& e : idx1_) {
                 if (char(e.ckid & 0xFF) != tens || char((e.ckid >> 8) & 0xFF) != units)
                     continue;
-                s.idx1Index.push_back({movi->position + e.offset + 16, e.size, 0, before, (e.flags & kAviKeyFrame) != 0});
+                s.idx1Index.push_back({base + e.offset + 8, e.size, 0, before, (e.flags & kAviKeyFrame) != 0});
                 before += e.size;
             }
         }

@@ -14,6 +14,14 @@
 #include "FileIO.h"
 #include "Riff.h"
 
+// True when an indexed chunk's data lies inside a file of that size.
+bool AviChunkInFile(const AviFrameEntry& entry, uint64_t fileSize);
+// Reads an indexed chunk's data into the buffer, which grows to the chunk's
+// size when smaller. A chunk that runs past the end of the file is refused
+// (fileio::Error) before anything is allocated or read; a failed seek or a
+// short read throws as fileio::SeekExact and fileio::ReadExact do.
+void AviReadChunk(fileio::File& file, const AviFrameEntry& entry, std::vector<uint8_t>& buffer);
+
 class AviReader {
 public:
     // Reads from the file's current position; the file is kept for
@@ -40,6 +48,7 @@ private:
     bool readStreamList(const RiffChunk& strl, AviStream& stream, bool readIndexes);
     void readIndexes(const RiffChunk& indx, AviStream& stream);
     void buildFrameIndexes(const RiffChunk* movi);
+    uint64_t idx1Base(const RiffChunk& movi);
     bool fits(uint64_t position, uint64_t size) const;
     void streamMessage(const AviStream& s, const std::string& text);
 

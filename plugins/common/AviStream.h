@@ -76,7 +76,7 @@ struct AviStdIndexEntry {
 struct AviOldIndexEntry {
     uint32_t ckid;
     uint32_t flags;   // 0x10: key frame
-    uint32_t offset;  // from the "movi" list type
+    uint32_t offset;  // from the "movi" list type, or from the file start
     uint32_t size;
 };
 

@@ -200,6 +200,7 @@ int32_t importAudio(AudioInfo& audio, imImportAudioRec7* rec) {
 
     ImporterFile& file = audio.owner.m_file;
     const std::vector<AviFrameEntry>& index = AudioIndex(*audio.stream);
+    const uint64_t fileSize = file.size();
     // the last chunk that begins at or before the first byte, if it holds it
     auto it = std::upper_bound(index.begin(), index.end(), uint64_t(startBytes),
                                [](uint64_t v, const AviFrameEntry& e) { return v < e.bytesBefore; });
@@ -215,6 +216,11 @@ int32_t importAudio(AudioInfo& audio, imImportAudioRec7* rec) {
                 if (count == 0)
                     continue;
                 const uint64_t target = it->position + offset;
+                if (!AviChunkInFile(*it, fileSize)) {
+                    PrLog("importAudio: chunk past the end of the file: %lld, size: %u", (long long)it->position,
+                          it->size);
+                    break;
+                }
                 PrLog("reading : %lld, %lld, %lld", (long long)(uint64_t(startBytes) + read), (long long)target,
                       (long long)count);
                 if (!file.seek(target)) {

@@ -102,14 +102,7 @@ int32_t ReadFrameData(VideoInfo& video, FrameRequest& request) {
     try {
         if (entry.size > uint32_t(INT32_MAX))
             throw fileio::ReadError(entry.size, 0);
-        if (request.data.size() < entry.size)
-            request.data.resize(entry.size);
-        ImporterFile& file = video.owner.m_file;
-        if (!file.seek(entry.position))
-            throw fileio::SeekError(entry.position);
-        const uint64_t got = file.read(request.data.data(), entry.size);
-        if (got != entry.size)
-            throw fileio::ReadError(entry.size, got);
+        AviReadChunk(video.owner.m_file, entry, request.data);
     } catch (const std::exception& e) {
         PrLog("Failed to read frame from AVI: %s", e.what());
         return imFileReadFailed;

@@ -229,10 +229,7 @@ void CReadVideoStream::decode(int64_t frame, const SfMemoryToken& token, int32_t
             throw std::runtime_error("No valid index entry");
     }
     const AviFrameEntry& entry = index[n];
-    if (buffer_.size() < entry.size)
-        buffer_.resize(entry.size);
-    fileio::SeekExact(file_, entry.position);
-    fileio::ReadExact(file_, buffer_.data(), entry.size);
+    AviReadChunk(file_, entry, buffer_);
 
     const PlaneLayout& p = info_->planes;
     if (map.dataSize() < int64_t(p.total) || !map.data())
@@ -325,6 +322,7 @@ SfResult CReadAudioStream::ReadSamples(int64_t first, const SfMemoryToken* token
         // never beyond the host's memory
         if (uint64_t(count) <= UINT64_MAX / b && n <= uint64_t(map.dataSize()) && uint64_t(first) <= UINT64_MAX / b) {
             const std::vector<AviFrameEntry>& index = FrameIndex(info_->stream);
+            const uint64_t fileSize = file_.size();
             auto it = std::upper_bound(index.begin(), index.end(), p,
                                        [](uint64_t v, const AviFrameEntry& e) { return v < e.bytesBefore; });
             if (it != index.begin()) {
@@ -334,7 +332,7 @@ SfResult CReadAudioStream::ReadSamples(int64_t first, const SfMemoryToken* token
                         uint64_t offset = p + done - it->bytesBefore;
                         if (offset >= it->size)
                             continue;
-                        if (!file_.seek(it->position + offset))
+                        if (!AviChunkInFile(*it, fileSize) || !file_.seek(it->position + offset))
                             break;
                         uint32_t want = uint32_t(std::min<uint64_t>(it->size - offset, n - done));
                         uint32_t got = file_.read(map.data() + done, want);

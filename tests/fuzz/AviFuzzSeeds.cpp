@@ -52,6 +52,10 @@ void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
 size_t Find(const std::vector<uint8_t>& b, const char* id, size_t from = 0) {
     for (size_t i = from; i + 4 <= b.size(); ++i)
         if (std::memcmp(&b[i], id, 4) == 0)
@@ -130,6 +134,25 @@ int main(int argc, char** argv) {
         b = base;
         Set32(b, indx + 8 + 24 + 8, 0xFFFFFFFF);  // dwSize of the ix chunk
         ok &= Save(out, "ix-dwsize-huge", b);
+    }
+    // index entries naming 2 GiB chunks: in idx1 (the OpenDML index taken
+    // away) and in a standard index
+    {
+        std::vector<uint8_t> b = base;
+        for (size_t at = Find(b, "indx"); at; at = Find(b, "indx", at + 4))
+            std::memcpy(&b[at], "JUNK", 4);
+        const size_t idx1 = Find(base, "idx1");
+        Set32(b, idx1 + 8 + 12, 0x7FFFFFFF);
+        ok &= Save(out, "idx1-entry-size-huge", b);
+        // offsets from the file start, as some writers have them
+        const size_t movi = Find(base, "movi");
+        for (size_t e = idx1 + 8; e + 16 <= idx1 + 8 + Get32(base, idx1 + 4); e += 16)
+            Set32(b, e + 8, Get32(base, e + 8) + uint32_t(movi));
+        Set32(b, idx1 + 8 + 12, Get32(base, idx1 + 8 + 12));
+        ok &= Save(out, "idx1-from-file-start", b);
+        b = base;
+        Set32(b, Find(base, "ix00") + 8 + 24 + 4, 0x7FFFFFFF);
+        ok &= Save(out, "ix-entry-size-huge", b);
     }
     return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// libFuzzer target: AviReader::parse on an in-memory file, in both modes.
+// libFuzzer target: AviReader::parse on an in-memory file, in both modes,
+// and the first chunks of every frame index read as the plug-ins read them.
 // The reader must never crash, never let an exception out and allocate no
 // more than a small multiple of the input (the run's malloc limit catches
 // that); a failed parse must say why.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "AviReader.h"
 
@@ -28,6 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             }
         }
+        // the chunks the plug-ins fetch: one past the end is refused unread
+        std::vector<uint8_t> chunk;
+        for (const auto& s : reader.streams())
+            for (const auto* index : {&s->idx1Index, &s->openDmlIndex})
+                for (size_t i = 0; i < index->size() && i < 64; ++i) {
+                    const AviFrameEntry& e = (*index)[i];
+                    try {
+                        AviReadChunk(file, e, chunk);
+                    } catch (const fileio::Error&) {
+                        if (AviChunkInFile(e, size)) {
+                            std::fputs("avi fuzz: a chunk inside the file was not read\n", stderr);
+                            std::abort();
+                        }
+                    }
+                }
         if (!reader.chunks().empty()) {
             uint8_t buf[64];
             reader.readChunkData(reader.chunks().front(), buf, sizeof buf);

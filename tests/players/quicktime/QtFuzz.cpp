@@ -60,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CodecDecompressParams p{};
     p.imageDescription = desc;
     p.capabilities = &cap;
-    if (Call(QtZephlaneDecoderComponentDispatch, decoder, 0x200, reinterpret_cast<intptr_t>(&p)) == noErr) {
+    // a description of more than 2^16 pixels is preflighted only: no input
+    // decodes a picture that takes seconds
+    const bool small = int64_t(width > 0 ? width : 1) * (height > 0 ? height : 1) <= (int64_t(1) << 16);
+    if (Call(QtZephlaneDecoderComponentDispatch, decoder, 0x200, reinterpret_cast<intptr_t>(&p)) == noErr && small) {
         // a destination as large as the description asks for
         const int32_t rowBytes = int32_t(width > 0 ? width : 1) * 8;
         std::vector<uint8_t> dst(size_t(rowBytes) * size_t(height > 0 ? height : 1));

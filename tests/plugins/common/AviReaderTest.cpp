@@ -6,9 +6,12 @@
 #include <functional>
 #include <iterator>
 
+#include "AviPatch.h"
+#include "Avimux.h"
 #include "AviReader.h"
 #include "AviWriter.h"
 #include "RiffWalk.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -305,6 +308,138 @@ TEST(AviReader, ReadChunkData) {
     EXPECT_EQ(Get32(buf), FourCC("avih"));
 }
 
+// idx1 offsets from the "movi" list type or from the file start (as some
+// writers have them) give the same frames; offsets that match neither stay
+// relative to the list type.
+TEST(AviReader, Idx1OffsetsFromEitherBase) {
+    const std::vector<uint8_t> written = Written(12);
+    auto reference = Parse(written);
+    ASSERT_TRUE(reference->ok);
+    const uint64_t moviType = Chunk(written, "movi").offset + 8;
+    struct Case {
+        const char* name;
+        bool absolute;
+        uint32_t shift;  // added to every offset afterwards
+    } cases[] = {{"relative", false, 0}, {"absolute", true, 0}, {"neither", false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = written;
+        ASSERT_TRUE(zltest::DropSuperIndexes(b));
+        if (c.absolute)
+            ASSERT_TRUE(zltest::MakeIdx1Absolute(b));
+        const uint64_t idx1 = Chunk(b, "idx1").offset + 8;
+        for (uint64_t e = idx1; e < idx1 + Chunk(b, "idx1").size; e += 16)
+            Set32(b, e + 8, Get32(&b[e + 8]) + c.shift);
+        auto p = Parse(b);
+        ASSERT_TRUE(p->ok) << p->reader.messages();
+        for (size_t k = 0; k < 2; ++k) {
+            const AviStream& s = p->reader.stream(k);
+            EXPECT_FALSE(s.useOpenDmlIndex);
+            if (c.shift == 0) {
+                ExpectSameEntries(s.idx1Index, reference->reader.stream(k).openDmlIndex);
+                continue;
+            }
+            ASSERT_EQ(s.idx1Index.size(), reference->reader.stream(k).idx1Index.size());
+            for (size_t i = 0; i < s.idx1Index.size(); ++i)
+                EXPECT_EQ(s.idx1Index[i].position, reference->reader.stream(k).idx1Index[i].position + c.shift) << i;
+        }
+        // the first chunk follows the list type
+        EXPECT_EQ(p->reader.stream(0).idx1Index[0].position, moviType + 4 + 8 + c.shift);
+    }
+}
+
+#ifndef _WIN32
+// Files of GStreamer's avimux, video alone and with audio: every chunk the
+// idx1 frame index names holds the bytes that went in.
+TEST(AviReader, AvimuxFilesCountIdx1FromTheFileStart) {
+    if (!zltest::AvimuxAvailable())
+        GTEST_SKIP() << "gst-launch-1.0 with avimux is not installed";
+    zltest::TempFolder dir;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 5; ++i) {
+        frames.emplace_back(size_t(60 + 37 * i));
+        for (size_t k = 0; k < frames.back().size(); ++k)
+            frames.back()[k] = uint8_t(k * 11 + size_t(i));
+    }
+    const std::vector<uint8_t> header(32, 0x5A);
+    for (bool withAudio : {false, true}) {
+        SCOPED_TRACE(withAudio ? "video and audio" : "video");
+        const std::string name = withAudio ? "av" : "v";
+        std::vector<uint8_t> audio;
+        ASSERT_EQ(zltest::WriteWithAvimux(dir.path().string(), name, frames, header, 16, 16, FourCC("Z8RG"),
+                                          withAudio ? &audio : nullptr),
+                  "");
+        const std::vector<uint8_t> b = zltest::LoadFile((dir.path() / (name + ".avi")).string());
+        // the fixture is what it should be: the first idx1 entry names its chunk's header from the file start
+        const uint64_t idx1 = Chunk(b, "idx1").offset + 8;
+        const uint64_t first = Get32(&b[idx1 + 8]);
+        ASSERT_LT(first + 8, b.size());
+        EXPECT_EQ(Get32(&b[first]), Get32(&b[idx1]));
+        auto p = Parse(b);
+        ASSERT_TRUE(p->ok) << p->reader.messages();
+        ASSERT_EQ(p->reader.streamCount(), withAudio ? 2u : 1u);
+        const AviStream& v = p->reader.stream(0);
+        EXPECT_FALSE(v.useOpenDmlIndex);
+        EXPECT_EQ(v.formatExtra(), header);
+        ASSERT_EQ(v.idx1Index.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            std::vector<uint8_t> got;
+            AviReadChunk(p->file, v.idx1Index[i], got);
+            got.resize(v.idx1Index[i].size);
+            EXPECT_EQ(got, frames[i]) << i;
+            EXPECT_TRUE(v.idx1Index[i].key) << i;
+        }
+        if (withAudio) {
+            std::vector<uint8_t> got;
+            for (const AviFrameEntry& e : p->reader.stream(1).idx1Index) {
+                std::vector<uint8_t> chunk;
+                AviReadChunk(p->file, e, chunk);
+                EXPECT_EQ(e.bytesBefore, got.size());
+                got.insert(got.end(), chunk.begin(), chunk.begin() + e.size);
+            }
+            EXPECT_EQ(got, audio);
+        }
+    }
+}
+#endif
+
+// A chunk is read only when the file holds all of it; a refused one leaves
+// the buffer as it was.
+TEST(AviReader, ReadChunkRefusesChunksPastTheEnd) {
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    fileio::MemoryFile file(bytes);
+    struct Case {
+        uint64_t position;
+        uint32_t size;
+        bool read;
+    } cases[] = {
+        {0, 1000, true},          {100, 900, true},        {1000, 0, true},        {100, 901, false},
+        {1000, 1, false},         {1001, 0, false},        {8, 0x7FFFFFFF, false}, {8, 0xFFFFFFFF, false},
+        {UINT64_MAX - 4, 8, false}, {UINT64_MAX, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.size));
+        const AviFrameEntry entry{c.position, c.size, 0, 0, true};
+        EXPECT_EQ(AviChunkInFile(entry, bytes.size()), c.read);
+        std::vector<uint8_t> buffer(16, 0xEE);
+        if (!c.read) {
+            EXPECT_THROW(AviReadChunk(file, entry, buffer), fileio::Error);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
+            continue;
+        }
+        AviReadChunk(file, entry, buffer);
+        ASSERT_GE(buffer.size(), size_t(c.size));
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.size, bytes.begin() + std::ptrdiff_t(c.position)));
+    }
+    // a file that shrank after its index was read
+    fileio::MemoryFile shorter(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 500));
+    std::vector<uint8_t> buffer;
+    EXPECT_THROW(AviReadChunk(shorter, AviFrameEntry{400, 200, 0, 0, true}, buffer), fileio::Error);
+    EXPECT_TRUE(buffer.empty());
+}
+
 } // namespace
 
 namespace {
@@ -340,6 +475,16 @@ TEST(AviReader, StoredCraftedFiles) {
         }
         if (entry.path().filename().string().rfind("ix-size-", 0) == 0) {
             EXPECT_NE(p->reader.messages().find("std index (ix..) "), std::string::npos) << entry.path();
+        }
+        if (entry.path().filename() == "idx1-from-file-start") {
+            // every entry names its own chunk
+            for (const auto& s : p->reader.streams())
+                for (const AviFrameEntry& e : s->idx1Index) {
+                    ASSERT_GE(e.position, 8u);
+                    ASSERT_LE(e.position + e.size, b.size());
+                    EXPECT_EQ(Get32(&b[e.position - 4]), e.size) << e.position;
+                }
+            EXPECT_FALSE(p->reader.stream(0).idx1Index.empty());
         }
         if (entry.path().filename().string().rfind("hdrl-size-", 0) == 0) {
             EXPECT_FALSE(p->ok);

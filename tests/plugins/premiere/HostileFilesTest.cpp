@@ -3,8 +3,12 @@
 #include "ImporterSession.h"
 #include "TestMedia.h"
 
+#include "../common/AviPatch.h"
+#include "../common/LargestAllocation.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -106,5 +110,95 @@ TEST(PremiereHostileFiles, MutatedAndTruncatedClips) {
     }
     EXPECT_EQ(host.ppixCreated, host.ppixDisposed);
 }
+
+// An index entry whose chunk would run 2 GiB past the end of a small file:
+// the frame is refused as a failed read, the audio chunk reads as silence,
+// the other frames still decode, and nothing allocates more than the file
+// could hold.
+TEST(PremiereHostileFiles, IndexEntriesPastTheEndAreRefused) {
+    FakeHost host;
+    ImporterSession init(host);
+    ASSERT_EQ(init.Init(), imNoErr);
+    ClipLayout layout;
+    layout.audio = {MakeAudio(1, 2, 48000, 16, {1000, 1000, 1000})};
+    const std::string base = TempPath("past_end_base.avi");
+    WriteClip(base, Compress(LoadFrames(16, 16, 3), ZEPHLANE_FORMAT_COMP_RGBA), layout);
+    const std::vector<uint8_t> original = ReadBytes(base);
+    struct Case {
+        const char* id;  // idx1 chunk id, or standard index chunk id
+        bool idx1, video;
+        uint32_t entry;
+    } cases[] = {{"00dc", true, true, 1}, {"ix00", false, true, 1}, {"01wb", true, false, 0}, {"ix01", false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::vector<uint8_t> bytes = original;
+        if (c.idx1) {
+            ASSERT_TRUE(zltest::DropSuperIndexes(bytes));
+            ASSERT_TRUE(zltest::SetIdx1Size(bytes, c.id, c.entry, 0x7FFFFFFF));
+        } else {
+            ASSERT_TRUE(zltest::SetStdIndexSize(bytes, c.id, c.entry, 0x7FFFFFFF));
+        }
+        const std::string path = TempPath(std::string("past_end_") + c.id + ".avi");
+        WriteBytes(path, bytes);
+        ImporterSession s(host);
+        s.initialised = false;
+        ASSERT_EQ(s.Open(path), imNoErr);
+        imFileInfoRec8 info;
+        ASSERT_EQ(s.Info(0, info), imNoErr);
+        ZephlaneImporter& importer = s.importer();
+        zltest::ResetLargestAllocation();
+        if (c.video) {
+            ASSERT_TRUE(importer.m_videoInfo);
+            const VideoInfo& v = *importer.m_videoInfo;
+            const PrPixelFormat pf = v.decodeFormats.at(0).pixelFormat;
+            for (uint32_t n = 0; n < 3; ++n) {
+                imFrameFormat format{0, 0, pf};
+                PPixHand out = nullptr;
+                imSourceVideoRec src{};
+                src.inPrivateData = s.priv;
+                src.inFrameTime = PrTime(n) * (v.m_fpsDen * v.m_ticksPerSecond / v.m_fpsNum);
+                src.inNumFrameFormats = 1;
+                src.inFrameFormats = &format;
+                src.outFrame = &out;
+                EXPECT_EQ(s.Call(imGetSourceVideo, s.ref, &src), n == c.entry ? imFileReadFailed : imNoErr) << n;
+                if (out)
+                    host.dispose(out);
+            }
+        } else {
+            ASSERT_TRUE(importer.m_audioInfo);
+            std::vector<std::vector<float>> channels(2, std::vector<float>(1000, -7.0f));
+            float* pointers[2] = {channels[0].data(), channels[1].data()};
+            imImportAudioRec7 audio{};
+            audio.privateData = s.priv;
+            audio.position = 500;  // inside the damaged first chunk
+            audio.size = 1000;
+            audio.buffer = pointers;
+            EXPECT_EQ(s.Call(imImportAudio7, nullptr, &audio), imNoErr);
+            for (const auto& channel : channels)
+                EXPECT_EQ(std::count(channel.begin(), channel.end(), 0.0f), 1000);
+        }
+        EXPECT_LT(zltest::LargestAllocation(), bytes.size());
+    }
+    EXPECT_EQ(host.ppixCreated, host.ppixDisposed);
+}
+
+#ifdef ZL_PLUGIN_FUZZ_SEEDS
+// The stored inputs of the plug-in read paths, through every selector.
+TEST(PremiereHostileFiles, StoredFuzzInputs) {
+    FakeHost host;
+    ImporterSession init(host);
+    ASSERT_EQ(init.Init(), imNoErr);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZL_PLUGIN_FUZZ_SEEDS)) {
+        SCOPED_TRACE(entry.path().string());
+        zltest::ResetLargestAllocation();
+        ImportEverything(host, entry.path().string());
+        EXPECT_LT(zltest::LargestAllocation(), size_t(64) << 20);
+        ++files;
+    }
+    EXPECT_GT(files, 3u);
+    EXPECT_EQ(host.ppixCreated, host.ppixDisposed);
+}
+#endif
 
 } // namespace

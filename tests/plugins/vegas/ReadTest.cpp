@@ -10,6 +10,8 @@
 #include <thread>
 #include <atomic>
 
+#include "../common/AviPatch.h"
+#include "../common/LargestAllocation.h"
 #include "../common/TempFolder.h"
 #include "PluginServer.h"
 #include "ReadFile.h"
@@ -334,6 +336,62 @@ TEST(VegasRead, AudioAcrossChunks) {
     EXPECT_EQ(a->Slot15(), SF_E_NOTIMPL);
     a->Release();
     file->Release();
+}
+
+// An index entry whose chunk would run 2 GiB past the end of a small file:
+// the frame or the audio chunk is refused, the others still read, and no
+// read allocates more than the file could hold.
+TEST(VegasRead, IndexEntriesPastTheEndAreRefused) {
+    zltest::TempFolder dir;
+    Clip clip = MakeClip(16, 16, 101, FourCC("Z8RG"), 3);
+    Layout layout;
+    layout.audio.push_back({1, 2, 48000, 16, 0xFFFF, {1000, 1000, 1000}});
+    const std::string base = (dir.path() / "base.avi").string();
+    WriteAvi(base, clip, layout);
+    const std::vector<uint8_t> original = zltest::LoadFile(base);
+    struct Case {
+        const char* id;  // idx1 chunk id, or standard index chunk id
+        bool idx1, video;
+        size_t entry;
+    } cases[] = {{"00dc", true, true, 1}, {"ix00", false, true, 1}, {"01wb", true, false, 0}, {"ix01", false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::vector<uint8_t> bytes = original;
+        if (c.idx1) {
+            ASSERT_TRUE(zltest::DropSuperIndexes(bytes));
+            ASSERT_TRUE(zltest::SetIdx1Size(bytes, c.id, c.entry, 0x7FFFFFFF));
+        } else {
+            ASSERT_TRUE(zltest::SetStdIndexSize(bytes, c.id, c.entry, 0x7FFFFFFF));
+        }
+        const std::string path = (dir.path() / (std::string(c.id) + ".avi")).string();
+        ASSERT_TRUE(zltest::SaveFile(path, bytes));
+        Host host;
+        ISfReadFile* file = host.open(path);
+        ASSERT_NE(file, nullptr);
+        const bool video = c.video;
+        ISfReadStream* s = nullptr;
+        ASSERT_EQ(file->OpenStream(&s, int32_t(video ? kSfKindVideo : kSfKindAudio), 0, nullptr, nullptr), SF_S_OK);
+        std::vector<uint8_t> buf(16 * 16 * 4 * 4, 0xEE);
+        SfMemoryToken t = Token(buf.data(), uint32_t(buf.size()));
+        zltest::ResetLargestAllocation();
+        if (video) {
+            auto* v = static_cast<ISfReadVideoStream*>(s);
+            SfFrameRecord fr{};
+            for (int64_t n = 0; n < 3; ++n)
+                EXPECT_EQ(v->ReadFrame(n, nullptr, &t, &fr, nullptr), n == int64_t(c.entry) ? SF_E_FAIL : SF_S_OK)
+                    << n;
+        } else {
+            auto* a = static_cast<ISfReadAudioStream*>(s);
+            int32_t frames = -1;
+            // from inside the damaged first chunk: nothing is read, not the bytes behind it
+            EXPECT_EQ(a->ReadSamples(500, &t, 1000, &frames), SF_S_FALSE);
+            EXPECT_EQ(frames, 0);
+            EXPECT_EQ(std::count(buf.begin(), buf.end(), 0xEE), std::ptrdiff_t(buf.size()));
+        }
+        EXPECT_LT(zltest::LargestAllocation(), bytes.size());
+        s->Release();
+        file->Release();
+    }
 }
 
 std::string Write(const std::filesystem::path& dir, const std::string& name, const Layout& layout, int frames = 2,

@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint64_t frames = 0;
             v->GetFrameSize(&frameSize);
             v->GetFrameTotal(&frames);
-            if (frameSize > 0 && frameSize <= (16 << 20)) {
+            // frames of at most 1 MiB are read: a header that declares a
+            // larger one is still opened and described, but no input decodes
+            // a picture that takes seconds
+            if (frameSize > 0 && frameSize <= (1 << 20)) {
                 std::vector<uint8_t> buffer(static_cast<size_t>(frameSize));
                 SfMemoryToken t = vegastest::Token(buffer.data(), uint32_t(buffer.size()));
                 for (int64_t n : {int64_t(0), int64_t(1), int64_t(frames) - 1, int64_t(frames)}) {

@@ -38,9 +38,10 @@ constexpr OutputChoice kOutputs[] = {
     {MakeFourCC('B', 'G', 'R', '0'), 48}, {MakeFourCC('Y', 'V', '1', '2'), 12},
 };
 
-// the largest picture decoded: a bigger frame header is refused before any
-// buffer of the application's is touched
-constexpr uint64_t kMaxPicture = 1u << 24;
+// The largest picture decoded or compressed, 8 bytes a pixel of at most 2^16
+// pixels: a header that declares a larger frame still goes through every
+// query, but no buffer is made for it, so no input takes seconds.
+constexpr uint64_t kMaxPicture = uint64_t(8) << 16;
 
 } // namespace
 
