@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "LoadCycles.h"
-#include "host/ResolveHost.h"
 #include "zephlane.h"
+#if defined(_WIN64)
+#include "host/ResolveHost.h" // the Resolve plug-in is 64-bit only
+#endif
 
 namespace {
 
@@ -39,9 +41,10 @@ struct Options {
     bool resolveInit = false;
 };
 
+// Resolve's plug-in entry, called as the host does
+#if defined(_WIN64)
 int32_t QuietHost(uint32_t, ...) { return 0; }
 
-// Resolve's plug-in entry, called as the host does
 int InitResolvePlugin(void* entry) {
     const resolve::HostInfo host{resolve::kInterfaceVersion, &QuietHost};
     resolve::PluginInfo plugin{};
@@ -49,6 +52,9 @@ int InitResolvePlugin(void* entry) {
     const int32_t r = reinterpret_cast<Init>(entry)(&host, &plugin);
     return r == 0 && plugin.dispatch ? 0 : (r ? int(r) : -1);
 }
+#else
+int InitResolvePlugin(void*) { return -1; }
+#endif
 
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
