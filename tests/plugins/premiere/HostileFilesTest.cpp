@@ -4,7 +4,7 @@
 #include "TestMedia.h"
 
 #include "../common/AviPatch.h"
-#include "../common/LargestAllocation.h"
+#include "support/AllocationHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "../common/AviPatch.h"
-#include "../common/LargestAllocation.h"
+#include "support/AllocationHooks.h"
 #include "../common/TempFolder.h"
 #include "PluginServer.h"
 #include "ReadFile.h"
