@@ -37,15 +37,8 @@ void ImportEverything(FakeHost& host, const std::string& path) {
         if (importer.m_videoInfo) {
             const PrPixelFormat pf = importer.m_videoInfo->decodeFormats.at(0).pixelFormat;
             for (PrTime t : {PrTime(0), PrTime(1) << 35, PrTime(-1), PrTime(1) << 45}) {
-                imFrameFormat format{0, 0, pf};
                 PPixHand out = nullptr;
-                imSourceVideoRec src{};
-                src.inPrivateData = s.priv;
-                src.inFrameTime = t;
-                src.inNumFrameFormats = 1;
-                src.inFrameFormats = &format;
-                src.outFrame = &out;
-                const int32_t v = s.Call(imGetSourceVideo, s.ref, &src);
+                const int32_t v = s.SourceVideo(t, pf, out);
                 EXPECT_EQ(v == imNoErr, out != nullptr);
                 if (out)
                     host.dispose(out);
@@ -142,15 +135,8 @@ TEST(PremiereHostileFiles, IndexEntriesPastTheEndAreRefused) {
             const VideoInfo& v = *importer.m_videoInfo;
             const PrPixelFormat pf = v.decodeFormats.at(0).pixelFormat;
             for (uint32_t n = 0; n < 3; ++n) {
-                imFrameFormat format{0, 0, pf};
                 PPixHand out = nullptr;
-                imSourceVideoRec src{};
-                src.inPrivateData = s.priv;
-                src.inFrameTime = PrTime(n) * (v.m_fpsDen * v.m_ticksPerSecond / v.m_fpsNum);
-                src.inNumFrameFormats = 1;
-                src.inFrameFormats = &format;
-                src.outFrame = &out;
-                EXPECT_EQ(s.Call(imGetSourceVideo, s.ref, &src), n == c.entry ? imFileReadFailed : imNoErr) << n;
+                EXPECT_EQ(s.SourceFrame(n, pf, out), n == c.entry ? imFileReadFailed : imNoErr) << n;
                 if (out)
                     host.dispose(out);
             }
