@@ -56,6 +56,21 @@ HMODULE Core()
     return m;
 }
 
+// The plug-in's hold on the core ends with the plug-in, so that a host that
+// frees the plug-in frees the core too; at process exit the system unloads.
+struct CoreRelease {
+    ~CoreRelease()
+    {
+        using ShutdownInProgress = BOOLEAN(WINAPI*)();
+        auto shutdown = reinterpret_cast<ShutdownInProgress>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
+        if (shutdown && shutdown())
+            return;
+        if (HMODULE m = g_core.exchange(nullptr))
+            FreeLibrary(m);
+    }
+} g_coreRelease;
+
 // The delay-load helper asks before it loads the library itself.
 FARPROC WINAPI Notify(unsigned reason, PDelayLoadInfo info)
 {

@@ -3,9 +3,11 @@
 // codec handle, and frees it again; the module and the core must be gone
 // after each free, and the process must not grow by what a load leaves.
 //
-//   zl_module_cycles --module=NAME --entry=SYMBOL [--call] [--core=NAME]
-//                    [--keep=NAME,...] [--cycles=N]
-// --call calls the entry as int(void) and expects 0.
+//   zl_module_cycles --module=NAME --entry=SYMBOL [--call | --resolve-init]
+//                    [--core=NAME] [--keep=NAME,...] [--cycles=N]
+// --call calls the entry as int(void) and expects 0; --resolve-init calls it
+// as Resolve's pluginInit, with a host that answers every message with 0
+// (the plug-in loads its core there).
 // --keep names the libraries (comma-separated) that the host keeps loaded
 // all along.
 #include <windows.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "LoadCycles.h"
+#include "host/ResolveHost.h"
 #include "zephlane.h"
 
 namespace {
@@ -33,7 +36,19 @@ struct Options {
     std::string module, entry, core, keep;
     int cycles = 1500;
     bool call = false;
+    bool resolveInit = false;
 };
+
+int32_t QuietHost(uint32_t, ...) { return 0; }
+
+// Resolve's plug-in entry, called as the host does
+int InitResolvePlugin(void* entry) {
+    const resolve::HostInfo host{resolve::kInterfaceVersion, &QuietHost};
+    resolve::PluginInfo plugin{};
+    using Init = int32_t (*)(const resolve::HostInfo*, resolve::PluginInfo*);
+    const int32_t r = reinterpret_cast<Init>(entry)(&host, &plugin);
+    return r == 0 && plugin.dispatch ? 0 : (r ? int(r) : -1);
+}
 
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -46,6 +61,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.core = a + 7;
         else if (std::strcmp(a, "--call") == 0)
             o.call = true;
+        else if (std::strcmp(a, "--resolve-init") == 0)
+            o.resolveInit = true;
         else if (std::strncmp(a, "--keep=", 7) == 0)
             o.keep = a + 7;
         else if (std::strncmp(a, "--cycles=", 9) == 0)
@@ -115,7 +132,7 @@ bool UseCore(HMODULE core) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fputs("usage: --module=NAME --entry=SYMBOL [--call] [--core=NAME] [--keep=NAME,...] [--cycles=N (400 or more)]\n",
+        std::fputs("usage: --module=NAME --entry=SYMBOL [--call | --resolve-init] [--core=NAME] [--keep=NAME,...] [--cycles=N (400 or more)]\n",
                    stderr);
         return 2;
     }
@@ -138,8 +155,8 @@ int main(int argc, char** argv) {
         bool ok = entry != nullptr;
         if (!ok)
             std::printf("cycle %d: no entry %s\n", i, o.entry.c_str());
-        if (ok && o.call) {
-            const int r = entry();
+        if (ok && (o.call || o.resolveInit)) {
+            const int r = o.resolveInit ? InitResolvePlugin(reinterpret_cast<void*>(entry)) : entry();
             ok = r == 0;
             if (!ok)
                 std::printf("cycle %d: %s returned %d\n", i, o.entry.c_str(), r);
