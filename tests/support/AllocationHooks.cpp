@@ -14,9 +14,13 @@ std::atomic<bool> g_offThread{false};
 std::thread::id g_owner;
 std::atomic<int64_t> g_failed{0};
 std::atomic<int64_t> g_count{0};
+std::atomic<size_t> g_largest{0};
 
 void* Allocate(size_t n) {
     g_count.fetch_add(1, std::memory_order_relaxed);
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (n > seen && !g_largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+    }
     if (g_countdown.load(std::memory_order_relaxed) >= 0 && g_countdown.fetch_sub(1) == 0) {
         g_failed.fetch_add(1);
         throw std::bad_alloc();
@@ -50,6 +54,8 @@ bool Disarm() {
     return g_failed.load() != 0;
 }
 int64_t AllocationCount() { return g_count.load(); }
+void ResetLargestAllocation() { g_largest = 0; }
+size_t LargestAllocation() { return g_largest.load(); }
 
 } // namespace zltest
 

@@ -1,25 +1,12 @@
 #include "LoadCycles.h"
+#include "ThreadCount.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <vector>
 
 namespace zltest {
-
-static DWORD CountThreads() {
-    DWORD n = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return 0;
-    THREADENTRY32 t;
-    t.dwSize = sizeof t;
-    for (BOOL ok = Thread32First(snap, &t); ok; ok = Thread32Next(snap, &t))
-        n += t.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snap);
-    return n;
-}
 
 // Private memory as the system counts it where it does, else the committed
 // private regions of the address space (Wine reports no private usage).
@@ -93,7 +80,7 @@ ProcessUse MeasureProcess() {
     u.privateBytes = PrivateBytes();
     u.tlsTaken = TlsSlotsTaken();
     u.handles = HandleCount();
-    u.threads = int32_t(CountThreads());
+    u.threads = int32_t(ThreadCount());
     return u;
 }
 

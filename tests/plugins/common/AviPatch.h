@@ -75,6 +75,23 @@ inline bool DropSuperIndexes(std::vector<uint8_t>& b) {
     return !indx.empty();
 }
 
+// An index entry whose chunk would run 2 GiB past the end of the file: the
+// second frame or the first audio chunk, named by idx1 (the super indexes
+// dropped so readers take it) or by a standard index.
+struct PastTheEndCase {
+    const char* id;  // idx1 chunk id, or standard index chunk id
+    bool idx1, video;
+    size_t entry;
+};
+inline constexpr PastTheEndCase kPastTheEndCases[] = {
+    {"00dc", true, true, 1}, {"ix00", false, true, 1}, {"01wb", true, false, 0}, {"ix01", false, false, 0}};
+
+inline bool RunPastTheEnd(std::vector<uint8_t>& b, const PastTheEndCase& c) {
+    if (c.idx1)
+        return DropSuperIndexes(b) && SetIdx1Size(b, c.id, c.entry, 0x7FFFFFFF);
+    return SetStdIndexSize(b, c.id, c.entry, 0x7FFFFFFF);
+}
+
 // idx1 offsets counted from the start of the file instead of the "movi"
 // list type.
 inline bool MakeIdx1Absolute(std::vector<uint8_t>& b) {

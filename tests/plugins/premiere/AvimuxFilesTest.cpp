@@ -35,15 +35,8 @@ TEST(PremiereAvimuxFiles, FramesAndSamplesImport) {
         const VideoInfo& video = *s.importer().m_videoInfo;
         const PrPixelFormat pf = video.decodeFormats.at(0).pixelFormat;
         for (size_t n = 0; n < clip.frames.size(); ++n) {
-            imFrameFormat format{0, 0, pf};
             PPixHand out = nullptr;
-            imSourceVideoRec src{};
-            src.inPrivateData = s.priv;
-            src.inFrameTime = PrTime(n) * (video.m_fpsDen * video.m_ticksPerSecond / video.m_fpsNum);
-            src.inNumFrameFormats = 1;
-            src.inFrameFormats = &format;
-            src.outFrame = &out;
-            ASSERT_EQ(s.Call(imGetSourceVideo, s.ref, &src), imNoErr) << n;
+            ASSERT_EQ(s.SourceFrame(n, pf, out), imNoErr) << n;
             FakePPix& p = *host.frame(out);
             EXPECT_EQ(ReferenceDecode(clip, n, GetFormatInfo_by_pixelFormat(pf).frameType(0, 0), p.rowBytes), p.pixels)
                 << n;

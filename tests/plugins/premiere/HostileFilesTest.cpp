@@ -4,7 +4,7 @@
 #include "TestMedia.h"
 
 #include "../common/AviPatch.h"
-#include "../common/LargestAllocation.h"
+#include "support/AllocationHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +37,8 @@ void ImportEverything(FakeHost& host, const std::string& path) {
         if (importer.m_videoInfo) {
             const PrPixelFormat pf = importer.m_videoInfo->decodeFormats.at(0).pixelFormat;
             for (PrTime t : {PrTime(0), PrTime(1) << 35, PrTime(-1), PrTime(1) << 45}) {
-                imFrameFormat format{0, 0, pf};
                 PPixHand out = nullptr;
-                imSourceVideoRec src{};
-                src.inPrivateData = s.priv;
-                src.inFrameTime = t;
-                src.inNumFrameFormats = 1;
-                src.inFrameFormats = &format;
-                src.outFrame = &out;
-                const int32_t v = s.Call(imGetSourceVideo, s.ref, &src);
+                const int32_t v = s.SourceVideo(t, pf, out);
                 EXPECT_EQ(v == imNoErr, out != nullptr);
                 if (out)
                     host.dispose(out);
@@ -124,20 +117,10 @@ TEST(PremiereHostileFiles, IndexEntriesPastTheEndAreRefused) {
     const std::string base = TempPath("past_end_base.avi");
     WriteClip(base, Compress(LoadFrames(16, 16, 3), ZEPHLANE_FORMAT_COMP_RGBA), layout);
     const std::vector<uint8_t> original = ReadBytes(base);
-    struct Case {
-        const char* id;  // idx1 chunk id, or standard index chunk id
-        bool idx1, video;
-        uint32_t entry;
-    } cases[] = {{"00dc", true, true, 1}, {"ix00", false, true, 1}, {"01wb", true, false, 0}, {"ix01", false, false, 0}};
-    for (const Case& c : cases) {
+    for (const zltest::PastTheEndCase& c : zltest::kPastTheEndCases) {
         SCOPED_TRACE(c.id);
         std::vector<uint8_t> bytes = original;
-        if (c.idx1) {
-            ASSERT_TRUE(zltest::DropSuperIndexes(bytes));
-            ASSERT_TRUE(zltest::SetIdx1Size(bytes, c.id, c.entry, 0x7FFFFFFF));
-        } else {
-            ASSERT_TRUE(zltest::SetStdIndexSize(bytes, c.id, c.entry, 0x7FFFFFFF));
-        }
+        ASSERT_TRUE(zltest::RunPastTheEnd(bytes, c));
         const std::string path = TempPath(std::string("past_end_") + c.id + ".avi");
         WriteBytes(path, bytes);
         ImporterSession s(host);
@@ -152,15 +135,8 @@ TEST(PremiereHostileFiles, IndexEntriesPastTheEndAreRefused) {
             const VideoInfo& v = *importer.m_videoInfo;
             const PrPixelFormat pf = v.decodeFormats.at(0).pixelFormat;
             for (uint32_t n = 0; n < 3; ++n) {
-                imFrameFormat format{0, 0, pf};
                 PPixHand out = nullptr;
-                imSourceVideoRec src{};
-                src.inPrivateData = s.priv;
-                src.inFrameTime = PrTime(n) * (v.m_fpsDen * v.m_ticksPerSecond / v.m_fpsNum);
-                src.inNumFrameFormats = 1;
-                src.inFrameFormats = &format;
-                src.outFrame = &out;
-                EXPECT_EQ(s.Call(imGetSourceVideo, s.ref, &src), n == c.entry ? imFileReadFailed : imNoErr) << n;
+                EXPECT_EQ(s.SourceFrame(n, pf, out), n == c.entry ? imFileReadFailed : imNoErr) << n;
                 if (out)
                     host.dispose(out);
             }

@@ -56,6 +56,23 @@ struct ImporterSession {
         return r;
     }
 
+    // the frame at this time in one pixel format, asked for as the host does
+    int32_t SourceVideo(PrTime time, PrPixelFormat pf, PPixHand& out) {
+        imFrameFormat format{0, 0, pf};
+        imSourceVideoRec src{};
+        src.inPrivateData = priv;
+        src.inFrameTime = time;
+        src.inNumFrameFormats = 1;
+        src.inFrameFormats = &format;
+        src.outFrame = &out;
+        return Call(imGetSourceVideo, ref, &src);
+    }
+    // frame n of the open file's video
+    int32_t SourceFrame(size_t n, PrPixelFormat pf, PPixHand& out) {
+        const VideoInfo& v = *importer().m_videoInfo;
+        return SourceVideo(PrTime(n) * (v.m_fpsDen * v.m_ticksPerSecond / v.m_fpsNum), pf, out);
+    }
+
     ZephlaneImporter& importer() { return *static_cast<ZephlaneImporter*>(priv); }
 
     FakeHost& host;

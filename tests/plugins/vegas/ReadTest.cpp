@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "../common/AviPatch.h"
-#include "../common/LargestAllocation.h"
+#include "support/AllocationHooks.h"
 #include "../common/TempFolder.h"
 #include "PluginServer.h"
 #include "ReadFile.h"
@@ -349,20 +349,10 @@ TEST(VegasRead, IndexEntriesPastTheEndAreRefused) {
     const std::string base = (dir.path() / "base.avi").string();
     WriteAvi(base, clip, layout);
     const std::vector<uint8_t> original = zltest::LoadFile(base);
-    struct Case {
-        const char* id;  // idx1 chunk id, or standard index chunk id
-        bool idx1, video;
-        size_t entry;
-    } cases[] = {{"00dc", true, true, 1}, {"ix00", false, true, 1}, {"01wb", true, false, 0}, {"ix01", false, false, 0}};
-    for (const Case& c : cases) {
+    for (const zltest::PastTheEndCase& c : zltest::kPastTheEndCases) {
         SCOPED_TRACE(c.id);
         std::vector<uint8_t> bytes = original;
-        if (c.idx1) {
-            ASSERT_TRUE(zltest::DropSuperIndexes(bytes));
-            ASSERT_TRUE(zltest::SetIdx1Size(bytes, c.id, c.entry, 0x7FFFFFFF));
-        } else {
-            ASSERT_TRUE(zltest::SetStdIndexSize(bytes, c.id, c.entry, 0x7FFFFFFF));
-        }
+        ASSERT_TRUE(zltest::RunPastTheEnd(bytes, c));
         const std::string path = (dir.path() / (std::string(c.id) + ".avi")).string();
         ASSERT_TRUE(zltest::SaveFile(path, bytes));
         Host host;

@@ -1,7 +1,5 @@
 #include "DriverHarness.h"
 
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -313,19 +311,6 @@ bool CompressWithThreads(HIC hic, int32_t threads, bool end) {
                    nullptr) != ICERR_OK)
         return false;
     return !end || ICCompressEnd(hic) == ICERR_OK;
-}
-
-DWORD ThreadCount() {
-    DWORD n = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return 0;
-    THREADENTRY32 t;
-    t.dwSize = sizeof t;
-    for (BOOL ok = Thread32First(snap, &t); ok; ok = Thread32Next(snap, &t))
-        n += t.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snap);
-    return n;
 }
 
 } // namespace zltest

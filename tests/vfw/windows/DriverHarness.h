@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../windows/ThreadCount.h"
 #include "zephlane.h"
 
 namespace zltest {
@@ -66,9 +67,6 @@ bool LayoutFrame(RawFrame& f, int32_t format, int32_t width, int32_t height);
 bool DecodeWithCore(const uint8_t* header, uint32_t headerSize, const void* frame, uint32_t size, RawFrame& out);
 // compresses a frame through the core's C interface and decodes it again
 bool RoundTripWithCore(const RawFrame& in, int32_t compressedFormat, RawFrame& out);
-
-// Threads of this process now (0 when the system cannot tell).
-DWORD ThreadCount();
 
 // Sets the encoder's thread count (0: one per processor) and compresses a
 // greyscale frame, which starts the workers at that count and the icon;
